@@ -12,7 +12,7 @@
 #include "core/winhandle.h"
 #include "scan/TreeScan.h"
 #if __has_include("tools/junk/junk.h")
-#include "core/commontools.h"
+#include "widgets/commontools.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "tools/junk/junk.h"

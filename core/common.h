@@ -1,33 +1,7 @@
-// Shared helpers of every tool: checked lists, one-time tips, special folders and the small
-// file-system tests. (The typed registry helpers are in core/registry.h.)
+// Shared helpers of every tool: special folders, the small file-system tests, dates and text. (The typed registry helpers are in core/registry.h.)
 #pragma once
 #include <windows.h>
 #include <string>
-
-namespace ui { class ListView; }
-
-// --- checked lists with descriptions ----------------------------------------------------------
-// Column 0 holds the item text, column 1 the description. Stored under key K (a full path under
-// HKEY_CURRENT_USER): K: text -> DWORD 1/0; K\Desc: text -> description (" " when none).
-// Answers false when K does not exist: the list keeps its built-in rows, all checked.
-bool LoadCheckedList(ui::ListView& list, const std::wstring& key, int imageIndex);
-void SaveCheckedList(ui::ListView& list, const std::wstring& key);
-// The folder chooser, then AddFolderItem with the chosen folder (checked).
-void AddOrEditFolder(ui::ListView& list, bool edit, int imageIndex);
-void AddFolderItem(ui::ListView& list, const std::wstring& folder, bool checked, bool edit, int imageIndex);
-void CheckAllItems(ui::ListView& list, bool state);
-void DeleteSelectedItem(ui::ListView& list);
-// Checks every fixed-disk row of a drive list when key has no subkey `subkey` yet. The drive
-// letter is read from the row caption, which ends with "(X:)".
-void CheckFixedDrivesOnFirstUse(const std::wstring& key, const std::wstring& subkey, ui::ListView& drives);
-
-// Image indexes of the shared 16-pixel list for the checked lists.
-enum ListImage { kImgExcludedFolder = 3, kImgFolder = 9, kImgFileMask = 10, kImgFileType = 11, kImgExcludedFile = 12 };
-
-// --- one-time tips ----------------------------------------------------------------------------
-// Shows the tip window unless the subject or "All" is switched off under the "Hints" key.
-void ShowHintOnce(const std::wstring& subject, const std::wstring& text);
-inline constexpr const wchar_t* kHintsKey = L"\\Software\\Ostrel\\Kestrune\\Hints";
 
 // --- special folders and environment ----------------------------------------------------------
 std::wstring GetTempFolder();       // with trailing backslash
@@ -36,11 +10,9 @@ std::wstring GetSystemFolder();     // without trailing backslash
 std::wstring GetStartupFolder();    // "StartUp" of the user's Shell Folders, or empty
 std::wstring ExpandEnvironment(const std::wstring& text);
 bool IsAdministrator();
-void ShowRegistryAccessError();
 
 // --- files ------------------------------------------------------------------------------------
 bool IsFileInUse(const std::wstring& path);
-bool IsValidFileName(const std::wstring& text, const std::wstring& label);
 double GetLastAccessDate(const std::wstring& path);   // date-time value, 0 when unknown
 bool IsFolderEmpty(const std::wstring& folder);        // folder ends with a backslash
 // Deletes everything inside the folder (not the folder itself) through the shell, silently.

@@ -1,7 +1,8 @@
 #include "logs/logs.h"
 #include <algorithm>
-#include "core/commontools.h"
+#include "widgets/commontools.h"
 #include "core/common.h"
+#include "widgets/Hint.h"
 #include "core/logs.h"
 #include "core/registry.h"
 #include "core/shellopen.h"

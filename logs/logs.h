@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "logs/logstats.h"
+#include "logs/engine/logstats.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -2,7 +2,7 @@
 // the time of the run.
 #include <memory>
 #include "core/logs.h"
-#include "core/progress.h"
+#include "widgets/progress.h"
 #include "core/registry.h"
 #include "sched/sched.h"
 #include "tools/eraser/Net.h"

@@ -2,7 +2,7 @@
 // date and time of the next run.
 #pragma once
 #include <string>
-#include "sched/schedule.h"
+#include "sched/engine/schedule.h"
 #include "ui/ui.h"
 
 class TfrmSProps : public ui::Form {

@@ -1,10 +1,11 @@
 #include "sched/sched.h"
-#include "core/commontools.h"
+#include "widgets/commontools.h"
 #include "core/common.h"
+#include "widgets/Hint.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/shellopen.h"
-#include "logs/logstats.h"
+#include "logs/engine/logstats.h"
 #include "sched/sProps.h"
 #include "ui/dialogs.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include "sched/schedule.h"
+#include "sched/engine/schedule.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -2,6 +2,9 @@
 // answerer, so code that is driven hidden (tests, unattended runs) never blocks on a dialog:
 // a test installs a DialogScript that records each dialog and gives the answer it wants.
 #pragma once
+#ifdef KES_WINDOW_FREE
+#error "the foundation, the scanner and the engines never include windows"
+#endif
 #include <windows.h>
 #include <deque>
 #include <functional>

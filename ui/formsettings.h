@@ -4,6 +4,9 @@
 // a form that was never shown and never restored stores nothing, and the subkey does not
 // exist before the form has been closed once.
 #pragma once
+#ifdef KES_WINDOW_FREE
+#error "the foundation, the scanner and the engines never include windows"
+#endif
 #include <functional>
 #include <string>
 #include <vector>

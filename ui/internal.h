@@ -1,5 +1,8 @@
 // Helpers shared by the window layer's own source files (not part of its interface).
 #pragma once
+#ifdef KES_WINDOW_FREE
+#error "the foundation, the scanner and the engines never include windows"
+#endif
 #include "ui/ui.h"
 
 namespace ui {

@@ -5,6 +5,7 @@
 #include "ui/formsettings.h"
 #include "ui/internal.h"
 #include "core/errors.h"
+#include "core/pump.h"
 #include <windowsx.h>
 
 namespace ui {
@@ -274,6 +275,9 @@ void ProcessMessages() {
         ::DispatchMessageW(&msg);
     }
 }
+
+// Code without windows (the engines) pumps through the window layer once it is linked in.
+static const MessagePump g_previousPump = SetMessagePump(&ProcessMessages);
 
 void RunMessageLoop() {
     MSG msg;

@@ -33,6 +33,9 @@
 // Tests create the form (hidden), set fields, call Click(), pump with kestest::PumpUntil and
 // answer dialogs with a ui::DialogScript; ShowModal returns once something calls Close().
 #pragma once
+#ifdef KES_WINDOW_FREE
+#error "the foundation, the scanner and the engines never include windows"
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <functional>

@@ -15,8 +15,8 @@
 #include "core/common.h"
 #include "core/paths.h"
 #include "core/winhandle.h"
-#include "sched/residentcore.h"
-#include "sched/schedule.h"
+#include "sched/engine/residentcore.h"
+#include "sched/engine/schedule.h"
 
 namespace {
 

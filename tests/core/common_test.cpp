@@ -1,44 +1,12 @@
 #include <gtest/gtest.h>
-#include "core/app.h"
 #include "core/common.h"
-#include "core/completecache.h"
+#include "tools/eraser/engine/completecache.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "tests/support/testenv.h"
-#include "ui/dialogs.h"
 
 using namespace kestest;
-
-TEST(Dispatch, FirstArgumentOnlyUpperCasedAndExact) {
-    struct { std::vector<std::wstring> args; AppMode mode; } cases[] = {
-        {{}, AppMode::Navigator},
-        {{L"/COMPLETECACHE"}, AppMode::CompleteCache},
-        {{L"/completecache"}, AppMode::CompleteCache},
-        {{L"/CompleteCache"}, AppMode::CompleteCache},
-        {{L"/CleanJunk", L"/REGISTRYCLEAN", L"extra"}, AppMode::CleanJunk},
-        {{L"/cleanhistory"}, AppMode::CleanHistory},
-        {{L"/RegistryClean"}, AppMode::RegistryClean},
-        {{L"/setschedule"}, AppMode::SetSchedule},
-        {{L"/SCAN"}, AppMode::Unknown},
-        {{L"/CLEANJUNK2"}, AppMode::Unknown},
-        {{L"CLEANJUNK"}, AppMode::Unknown},
-        {{L""}, AppMode::Unknown},
-        {{L"x", L"/CLEANJUNK"}, AppMode::Unknown},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ModeFromArguments(c.args), c.mode) << Narrow(c.args.empty() ? L"" : c.args[0]);
-}
-
-TEST(Files, ValidFileNameNamesTheNineCharacters) {
-    ui::DialogScript dialogs;
-    EXPECT_TRUE(IsValidFileName(L"My Program 2", L"Label"));
-    EXPECT_EQ(dialogs.Count(), 0u);
-    EXPECT_FALSE(IsValidFileName(L"a/b", L"You may not use the following characters in this type of entry's description"));
-    EXPECT_FALSE(IsValidFileName(L"say \"hi\"", L"L"));
-    ASSERT_EQ(dialogs.Count(), 2u);
-    EXPECT_EQ(dialogs.Seen()[0].text,
-              L"You may not use the following characters in this type of entry's description: \\ / : * ? \" < > |");
-}
 
 TEST(Files, FolderEmptyAndInUse) {
     ScratchFolder dir;

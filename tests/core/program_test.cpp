@@ -3,7 +3,7 @@
 // registry) and put it back as it was.
 #include <gtest/gtest.h>
 #include "core/common.h"
-#include "core/completecache.h"
+#include "tools/eraser/engine/completecache.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "tests/support/testenv.h"

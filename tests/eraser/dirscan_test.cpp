@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "tests/support/testenv.h"
-#include "tools/eraser/Dirscan.h"
+#include "tools/eraser/engine/Dirscan.h"
 
 using namespace kestest;
 

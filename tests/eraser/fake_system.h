@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "core/registry.h"
-#include "tools/eraser/Traces.h"
+#include "tools/eraser/engine/Traces.h"
 
 class FakeSystem : public EraserSystem {
 public:

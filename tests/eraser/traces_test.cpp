@@ -5,7 +5,7 @@
 #include "core/registry.h"
 #include "tests/eraser/fake_system.h"
 #include "tests/support/testenv.h"
-#include "tools/eraser/Traces.h"
+#include "tools/eraser/engine/Traces.h"
 
 using namespace kestest;
 

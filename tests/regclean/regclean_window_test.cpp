@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "core/Hint.h"
+#include "widgets/Hint.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"

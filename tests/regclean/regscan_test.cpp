@@ -4,8 +4,8 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "tests/support/testenv.h"
-#include "tools/regclean/regscan.h"
-#include "tools/regclean/regundo.h"
+#include "tools/regclean/engine/regscan.h"
+#include "core/regundo.h"
 
 using namespace kestest;
 

@@ -3,9 +3,9 @@
 // when it does not exist yet; they remove it and their log afterwards.
 #include <gtest/gtest.h>
 #include "core/registry.h"
-#include "sched/schedule.h"
+#include "sched/engine/schedule.h"
 #include "tests/support/testenv.h"
-#include "tools/junk/junkrules.h"
+#include "tools/junk/engine/junkrules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
-#include "sched/schedule.h"
+#include "sched/engine/schedule.h"
 #include "tests/support/testenv.h"
 
 namespace {

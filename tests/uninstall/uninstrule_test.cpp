@@ -2,8 +2,8 @@
 #include <algorithm>
 #include "core/registry.h"
 #include "tests/support/testenv.h"
-#include "tools/regclean/regundo.h"
-#include "tools/uninstall/uninstrule.h"
+#include "core/regundo.h"
+#include "tools/uninstall/engine/uninstrule.h"
 
 using namespace kestest;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include "tools/eraser/Dirscan.h"
-#include "tools/eraser/Traces.h"
+#include "tools/eraser/engine/Dirscan.h"
+#include "tools/eraser/engine/Traces.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -2,7 +2,9 @@
 #include <shellapi.h>
 #include <cmath>
 #include "core/common.h"
-#include "core/commontools.h"
+#include "widgets/Hint.h"
+#include "widgets/checkedlist.h"
+#include "widgets/commontools.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"

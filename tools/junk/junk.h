@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "scan/DiskList.h"
-#include "scan/FileList.h"
+#include "widgets/DiskList.h"
+#include "widgets/FileList.h"
 #include "scan/TreeScan.h"
-#include "tools/junk/junkrules.h"
+#include "tools/junk/engine/junkrules.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -1,6 +1,7 @@
 #include "tools/regclean/regclean.h"
 #include "core/common.h"
-#include "core/commontools.h"
+#include "widgets/Hint.h"
+#include "widgets/commontools.h"
 #include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"

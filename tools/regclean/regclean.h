@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include "tools/regclean/regscan.h"
-#include "tools/regclean/regundo.h"
+#include "tools/regclean/engine/regscan.h"
+#include "core/regundo.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -1,6 +1,7 @@
 #include "tools/uninstall/addremove.h"
 #include "core/common.h"
-#include "core/commontools.h"
+#include "widgets/checkedlist.h"
+#include "widgets/commontools.h"
 #include "core/logs.h"
 #include "core/registry.h"
 #include "ui/dialogs.h"

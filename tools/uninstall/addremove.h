@@ -4,8 +4,8 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "tools/regclean/regundo.h"
-#include "tools/uninstall/uninstrule.h"
+#include "core/regundo.h"
+#include "tools/uninstall/engine/uninstrule.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 

@@ -1,0 +1,33 @@
+// Shared pieces of the tool windows: the checked folder and mask lists with descriptions, and
+// the messages several tools show.
+#pragma once
+#ifdef KES_WINDOW_FREE
+#error "the foundation, the scanner and the engines never include windows"
+#endif
+#include <windows.h>
+#include <string>
+
+namespace ui { class ListView; }
+
+// --- checked lists with descriptions ----------------------------------------------------------
+// Column 0 holds the item text, column 1 the description. Stored under key K (a full path under
+// HKEY_CURRENT_USER): K: text -> DWORD 1/0; K\Desc: text -> description (" " when none).
+// Answers false when K does not exist: the list keeps its built-in rows, all checked.
+bool LoadCheckedList(ui::ListView& list, const std::wstring& key, int imageIndex);
+void SaveCheckedList(ui::ListView& list, const std::wstring& key);
+// The folder chooser, then AddFolderItem with the chosen folder (checked).
+void AddOrEditFolder(ui::ListView& list, bool edit, int imageIndex);
+void AddFolderItem(ui::ListView& list, const std::wstring& folder, bool checked, bool edit, int imageIndex);
+void CheckAllItems(ui::ListView& list, bool state);
+void DeleteSelectedItem(ui::ListView& list);
+// Checks every fixed-disk row of a drive list when key has no subkey `subkey` yet. The drive
+// letter is read from the row caption, which ends with "(X:)".
+void CheckFixedDrivesOnFirstUse(const std::wstring& key, const std::wstring& subkey, ui::ListView& drives);
+
+// Image indexes of the shared 16-pixel list for the checked lists.
+enum ListImage { kImgExcludedFolder = 3, kImgFolder = 9, kImgFileMask = 10, kImgFileType = 11, kImgExcludedFile = 12 };
+
+// --- messages ---------------------------------------------------------------------------------
+void ShowRegistryAccessError();
+// False (after a message naming the characters a file name cannot hold) when text holds one.
+bool IsValidFileName(const std::wstring& text, const std::wstring& label);
