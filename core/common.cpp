@@ -9,38 +9,6 @@
 #include "core/registry.h"
 #include "core/winhandle.h"
 
-// --- text ---------------------------------------------------------------------------------------
-
-std::wstring UpperCase(const std::wstring& s) {
-    std::wstring r = s;
-    if (!r.empty()) ::CharUpperBuffW(r.data(), static_cast<DWORD>(r.size()));
-    return r;
-}
-
-std::wstring LowerCase(const std::wstring& s) {
-    std::wstring r = s;
-    if (!r.empty()) ::CharLowerBuffW(r.data(), static_cast<DWORD>(r.size()));
-    return r;
-}
-
-int CompareTextLocale(const std::wstring& a, const std::wstring& b) {
-    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                             static_cast<int>(b.size()));
-    return r == 0 ? 0 : r - CSTR_EQUAL;
-}
-
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-std::wstring Trim(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= L' ') ++b;
-    while (e > b && s[e - 1] <= L' ') --e;
-    return s.substr(b, e - b);
-}
-
 // --- special folders --------------------------------------------------------------------------
 
 std::wstring GetTempFolder() {
@@ -112,10 +80,13 @@ bool IsAdministrator() {
 // --- files ----------------------------------------------------------------------------------
 
 bool IsFileInUse(const std::wstring& path) {
+    return IsFileInUse(path, ::GetFileAttributesW(path.c_str()));
+}
+
+bool IsFileInUse(const std::wstring& path, DWORD attributes) {
     // A read-only file cannot be opened for writing; say so even where the platform would let
     // a privileged user open it (Wine run as root does).
-    DWORD attrs = ::GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY)) return true;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return true;
     UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return !h.valid();
 }

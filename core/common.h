@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include "core/text.h"
 
 // --- special folders and environment ----------------------------------------------------------
 std::wstring GetTempFolder();       // with trailing backslash
@@ -12,7 +13,10 @@ std::wstring ExpandEnvironment(const std::wstring& text);
 bool IsAdministrator();
 
 // --- files ------------------------------------------------------------------------------------
+// In use: read-only, missing, or not to be opened exclusively for writing. The second form
+// takes the attributes a folder listing already gave.
 bool IsFileInUse(const std::wstring& path);
+bool IsFileInUse(const std::wstring& path, DWORD attributes);
 double GetLastAccessDate(const std::wstring& path);   // date-time value, 0 when unknown
 bool IsFolderEmpty(const std::wstring& folder);        // folder ends with a backslash
 // Deletes everything inside the folder (not the folder itself) through the shell, silently.
@@ -31,11 +35,3 @@ bool IsPathInside(const std::wstring& path, const std::wstring& folder);
 double SystemTimeToDateTime(const SYSTEMTIME& st);
 SYSTEMTIME DateTimeToSystemTime(double value);
 double NowDateTime();   // local time
-
-// --- text -------------------------------------------------------------------------------------
-std::wstring UpperCase(const std::wstring& s);        // locale-aware, like CharUpper
-std::wstring LowerCase(const std::wstring& s);
-// Case-insensitive comparison in the user's collation order (<0, 0, >0).
-int CompareTextLocale(const std::wstring& a, const std::wstring& b);
-bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
-std::wstring Trim(const std::wstring& s);

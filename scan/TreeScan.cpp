@@ -1,55 +1,12 @@
 #include "scan/TreeScan.h"
 #include <algorithm>
+#include "core/text.h"
 #include "core/winhandle.h"
-
-namespace {
-
-std::wstring Upper(std::wstring s) {
-    if (!s.empty()) ::CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
-    return s;
-}
-
-// Both texts already upper-cased. Iterative match with one backtracking point for the last '*'.
-bool MatchUpper(const wchar_t* name, size_t n, const wchar_t* mask, size_t m) {
-    size_t i = 0, j = 0, starJ = SIZE_MAX, starI = 0;
-    while (i < n) {
-        if (j < m && (mask[j] == L'?' || mask[j] == name[i])) {
-            ++i;
-            ++j;
-        } else if (j < m && mask[j] == L'*') {
-            starJ = j++;
-            starI = i;
-        } else if (starJ != SIZE_MAX) {
-            j = starJ + 1;
-            i = ++starI;
-        } else {
-            return false;
-        }
-    }
-    while (j < m && mask[j] == L'*') ++j;
-    return j == m;
-}
-
-bool IsMatchAll(const std::wstring& mask) { return mask == L"*" || mask == L"*.*"; }
-
-}  // namespace
-
-bool MatchFileMask(const std::wstring& name, const std::wstring& mask) {
-    if (IsMatchAll(mask)) return !name.empty();
-    std::wstring n = Upper(name), m = Upper(mask);
-    return MatchUpper(n.data(), n.size(), m.data(), m.size());
-}
-
-int CompareScanText(const std::wstring& a, const std::wstring& b) {
-    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                             static_cast<int>(b.size()));
-    return r == 0 ? 0 : r - CSTR_EQUAL;
-}
 
 bool SortedTextList::Add(const std::wstring& s) {
     auto it = std::lower_bound(items_.begin(), items_.end(), s,
-                               [](const std::wstring& x, const std::wstring& y) { return CompareScanText(x, y) < 0; });
-    if (it != items_.end() && CompareScanText(*it, s) == 0) return false;
+                               [](const std::wstring& x, const std::wstring& y) { return CompareTextLocale(x, y) < 0; });
+    if (it != items_.end() && CompareTextLocale(*it, s) == 0) return false;
     items_.insert(it, s);
     return true;
 }
@@ -131,7 +88,7 @@ void TTreeScanner::SetFileMaskCommaText(const std::wstring& text) {
 bool TTreeScanner::Matches(const std::wstring& upperName) const {
     if (matchAll_) return true;
     for (const auto& m : upperMasks_)
-        if (MatchUpper(upperName.data(), upperName.size(), m.data(), m.size())) return true;
+        if (MatchUpperMask(upperName.data(), upperName.size(), m.data(), m.size())) return true;
     return false;
 }
 
@@ -179,8 +136,8 @@ void TTreeScanner::Scan() {
     matchAll_ = false;
     upperMasks_.clear();
     for (const auto& m : masks_.Items()) {
-        if (IsMatchAll(m)) matchAll_ = true;
-        upperMasks_.push_back(Upper(m));
+        if (IsMatchAllMask(m)) matchAll_ = true;
+        upperMasks_.push_back(UpperCase(m));
     }
 
     KeepScanning = true;
@@ -226,7 +183,7 @@ void TTreeScanner::Walk(const std::wstring& folder) {
                 if (a & 0x8) continue;   // volume label
                 if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFiles) continue;
                 upper.assign(fd.cFileName);
-                ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+                UpperCaseInPlace(upper);
                 if (!Matches(upper)) continue;
                 files.push_back({fd.cFileName, (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, a,
                                  fd.ftLastWriteTime});
@@ -234,8 +191,8 @@ void TTreeScanner::Walk(const std::wstring& folder) {
         }
     }
 
-    auto less = [](const std::wstring& a, const std::wstring& b) { return CompareScanText(a, b) < 0; };
-    auto same = [](const std::wstring& a, const std::wstring& b) { return CompareScanText(a, b) == 0; };
+    auto less = [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; };
+    auto same = [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) == 0; };
     if (files.size() > 1) {
         std::stable_sort(files.begin(), files.end(),
                          [&](const FoundFile& a, const FoundFile& b) { return less(a.path, b.path); });

@@ -7,20 +7,13 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// Case-insensitive wildcard match of a long file name against one mask: '*' matches any run
-// of characters (also none), '?' exactly one; "*.*" and "*" match every name. Short 8.3
-// aliases are never consulted, so "*.tmp" does not match "file.tmpx".
-bool MatchFileMask(const std::wstring& name, const std::wstring& mask);
+#include "core/text.h"   // MatchFileMask, CompareTextLocale
 
 // Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText).
 std::vector<std::wstring> ParseCommaText(const std::wstring& text);
 std::wstring JoinCommaText(const std::vector<std::wstring>& items);
 
-// Case-insensitive comparison in the user's collation order (<0, 0, >0).
-int CompareScanText(const std::wstring& a, const std::wstring& b);
-
-// A list kept sorted by CompareScanText that ignores a string equal to one already present.
+// A list kept sorted by CompareTextLocale that ignores a string equal to one already present.
 class SortedTextList {
 public:
     bool Add(const std::wstring& s);   // false when an equal string is present

@@ -112,7 +112,7 @@ int CompareFileRows(int column, const std::wstring& a, const std::wstring& b) {
         return Sign(static_cast<int64_t>(std::llround((ta - tb) * 100000.0)));
     }
     default:
-        return CompareScanText(a, b);
+        return CompareTextLocale(a, b);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "tests/support/testenv.h"
+#include "core/text.h"
 #include "tools/eraser/engine/Dirscan.h"
 
 using namespace kestest;
@@ -68,8 +69,10 @@ TEST(Dirscan, MaskMatchesLongNamesOnlyAndStopEndsTheWalk) {
     struct { const wchar_t* name; const wchar_t* mask; bool match; } cases[] = {
         {L"noext", L"*.*", true},     {L"prefs.js", L"PREFS.JS", true}, {L"prefs.jsx", L"prefs.js", false},
         {L"a.tmp", L"*.t?p", true},   {L"a.tmpx", L"*.tmp", false},     {L"netscape.hst", L"*scape*", true},
+        // No mask matches a missing name, and an empty mask matches nothing.
+        {L"", L"*", false},           {L"", L"*.*", false},             {L"a", L"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << L" " << c.mask;
+    for (const auto& c : cases) EXPECT_EQ(MatchFileMask(c.name, c.mask), c.match) << c.name << L" " << c.mask;
 }
 
 TEST(Dirscan, TraceFilesGoExceptIndexesAndFailuresAreListed) {

@@ -190,7 +190,7 @@ void TfrmJunk::FormCreate() {
     DiskListView1.OnItemChecked = [this](int) {
         for (int i = 0; i < DiskListView1.Count(); ++i) DiskListView1.SetSelected(i, DiskListView1.Checked(i));
     };
-    std::wstring stored = JunkUpper(ReadRegString(kJunkKey, L"Drives"));
+    std::wstring stored = UpperCase(ReadRegString(kJunkKey, L"Drives"));
     for (int i = 0; i < DiskListView1.Count(); ++i) {
         wchar_t c = DriveLetterOfCaption(DiskListView1.ItemText(i));
         if (c && stored.find(c) != std::wstring::npos) DiskListView1.SetChecked(i, true);
@@ -456,7 +456,7 @@ bool TfrmJunk::RestrictedFile(const std::wstring& path) const {
     f.dayCount = meDays.Value();
     f.today = std::floor(NowDateTime());
     f.inUse = cbInUse.Checked();
-    f.isInUse = [](const std::wstring& p, DWORD) { return IsFileInUse(p); };
+    f.isInUse = [](const std::wstring& p, DWORD attributes) { return IsFileInUse(p, attributes); };
     f.lastAccess = [](const std::wstring& p) { return GetLastAccessDate(p); };
     return f.Restricted(path, a == INVALID_FILE_ATTRIBUTES ? 0 : a);
 }
@@ -470,18 +470,9 @@ void TfrmJunk::PrepareFilter() {
     filter_.dayCount = meDays.Value();
     filter_.today = std::floor(NowDateTime());
     filter_.inUse = cbInUse.Checked();
-    filter_.isInUse = &TfrmJunk::ProbeInUse;
+    filter_.isInUse = [](const std::wstring& p, DWORD attributes) { return IsFileInUse(p, attributes); };
     filter_.lastAccess = [](const std::wstring& p) { return GetLastAccessDate(p); };
     tester_.Start([f = filter_](const RuleWorker::File& file) { return f.Restricted(file.path, file.attributes); });
-}
-
-// The in-use test of IsFileInUse (a read-only file counts as in use; otherwise the file must
-// open exclusively for writing), using the attributes the folder listing already gave.
-bool TfrmJunk::ProbeInUse(const std::wstring& path, DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_READONLY) return true;
-    UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr));
-    return !h.valid();
 }
 
 // The file handlers keep the window responsive without a queue check for every file.

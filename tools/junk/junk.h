@@ -132,7 +132,6 @@ private:
     void lvDblClick();
     void DeleteRow(int index);
 
-    static bool ProbeInUse(const std::wstring& path, DWORD attributes);
     void PumpNow();
 
     std::unique_ptr<ui::FormSettings> settings_;

@@ -12,41 +12,8 @@ bool IsDots(const wchar_t* name) {
     return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
 }
 
-wchar_t Fold(wchar_t c) {
-    // Ordinal upper-casing of one character, as CharUpper does it.
-    wchar_t buf[2] = {c, 0};
-    ::CharUpperBuffW(buf, 1);
-    return buf[0];
-}
-
-bool WildMatch(const wchar_t* s, const wchar_t* m) {
-    // Iterative match with back-tracking to the last star.
-    const wchar_t* star = nullptr;
-    const wchar_t* resume = nullptr;
-    while (*s) {
-        if (*m == L'*') {
-            star = m++;
-            resume = s;
-        } else if (*m == L'?' || (*m && Fold(*m) == Fold(*s))) {
-            ++m;
-            ++s;
-        } else if (star) {
-            m = star + 1;
-            s = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*m == L'*') ++m;
-    return *m == 0;
-}
-
 }  // namespace
 
-bool MatchesMask(const std::wstring& name, const std::wstring& mask) {
-    if (mask == L"*.*" || mask == L"*") return true;
-    return WildMatch(name.c_str(), mask.c_str());
-}
 
 bool ScanDirectory(const std::wstring& folderIn, const std::wstring& mask, const ScanCallback& callback) {
     const std::wstring folder = IncludeTrailingBackslash(folderIn);
@@ -59,7 +26,7 @@ bool ScanDirectory(const std::wstring& folderIn, const std::wstring& mask, const
         if (find.valid()) {
             do {
                 if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-                if (!MatchesMask(fd.cFileName, mask)) continue;
+                if (!MatchFileMask(fd.cFileName, mask)) continue;
                 if (!callback(folder, fd)) return false;
             } while (::FindNextFileW(find.get(), &fd));
         }

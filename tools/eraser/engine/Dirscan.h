@@ -18,8 +18,6 @@ using ScanCallback = std::function<bool(const std::wstring& folder, const WIN32_
 // Answers false when a callback stopped the walk.
 bool ScanDirectory(const std::wstring& folder, const std::wstring& mask, const ScanCallback& callback);
 
-// Case-insensitive wildcard match of a long file name against a mask (* and ?).
-bool MatchesMask(const std::wstring& name, const std::wstring& mask);
 
 // Deletes trace files and keeps the list of those that could not be deleted.
 class TraceFileEraser {

@@ -52,19 +52,13 @@ std::wstring FormatScanDesc(const std::vector<ScanTypeRow>& rows) {
     return s;
 }
 
-std::wstring JunkUpper(const std::wstring& s) {
-    std::wstring u = s;
-    if (!u.empty()) ::CharUpperBuffW(u.data(), static_cast<DWORD>(u.size()));
-    return u;
-}
-
 void JunkFilter::SetExcluded(const std::vector<std::wstring>& folders) {
     excludedFolders.clear();
     for (const auto& f : folders)
-        if (!f.empty()) excludedFolders.push_back(JunkUpper(f));
+        if (!f.empty()) excludedFolders.push_back(UpperCase(f));
 }
 
-void JunkFilter::SetMoveFolder(const std::wstring& text) { moveFolder = JunkUpper(text); }
+void JunkFilter::SetMoveFolder(const std::wstring& text) { moveFolder = UpperCase(text); }
 
 static std::wstring FolderOf(const std::wstring& upperPath) {
     size_t p = upperPath.find_last_of(L'\\');
@@ -73,7 +67,7 @@ static std::wstring FolderOf(const std::wstring& upperPath) {
 
 bool JunkFilter::InExcludedFolder(const std::wstring& path) const {
     if (excludedFolders.empty()) return false;
-    std::wstring folder = FolderOf(JunkUpper(path));
+    std::wstring folder = FolderOf(UpperCase(path));
     for (const auto& e : excludedFolders)
         if (folder.find(e) != std::wstring::npos) return true;
     return false;
@@ -81,7 +75,7 @@ bool JunkFilter::InExcludedFolder(const std::wstring& path) const {
 
 bool JunkFilter::InMoveFolder(const std::wstring& path, bool withBackslash) const {
     if (moveFolder.empty()) return false;
-    std::wstring folder = FolderOf(JunkUpper(path));
+    std::wstring folder = FolderOf(UpperCase(path));
     if (folder.empty()) return false;
     std::wstring bare = folder.substr(0, folder.size() - 1);
     if (moveFolder.find(bare) != std::wstring::npos) return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include "core/text.h"
 #include "core/winhandle.h"
 
 inline constexpr const wchar_t* kJunkKey = L"\\Software\\Ostrel\\Kestrune\\Junk";
@@ -34,9 +35,6 @@ struct ScanTypeRow {
 std::vector<ScanTypeRow> ParseScanTypes(const std::wstring& scanFor, const std::wstring& scanDesc);
 std::wstring FormatScanFor(const std::vector<ScanTypeRow>& rows);
 std::wstring FormatScanDesc(const std::vector<ScanTypeRow>& rows);
-
-// Upper-cased the way the rules compare paths.
-std::wstring JunkUpper(const std::wstring& s);
 
 // The rules that leave a found file out of the list.
 struct JunkFilter {
@@ -115,9 +113,9 @@ private:
 // The paths already listed, case ignored.
 class ListedPaths {
 public:
-    bool Contains(const std::wstring& path) const { return set_.count(JunkUpper(path)) != 0; }
-    void Add(const std::wstring& path) { set_.insert(JunkUpper(path)); }
-    void Remove(const std::wstring& path) { set_.erase(JunkUpper(path)); }
+    bool Contains(const std::wstring& path) const { return set_.count(UpperCase(path)) != 0; }
+    void Add(const std::wstring& path) { set_.insert(UpperCase(path)); }
+    void Remove(const std::wstring& path) { set_.erase(UpperCase(path)); }
     void Clear() { set_.clear(); }
     size_t Size() const { return set_.size(); }
 private:

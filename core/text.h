@@ -1,0 +1,23 @@
+// Text rules shared by every part of the program: upper-casing, the two comparisons, trimming and
+// the file-mask match. One definition each, so every list, scan and check agrees.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// --- text and comparisons -------------------------------------------------------------------
+std::wstring UpperCase(const std::wstring& s);        // locale-aware, like CharUpper
+void UpperCaseInPlace(std::wstring& s);               // the same, without a copy
+std::wstring LowerCase(const std::wstring& s);
+// Case-insensitive comparison in the user's collation order (<0, 0, >0).
+int CompareTextLocale(const std::wstring& a, const std::wstring& b);
+bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
+std::wstring Trim(const std::wstring& s);
+
+// --- file masks -------------------------------------------------------------------------------
+// Long-name semantics ('*' any run, '?' one character, case ignored as UpperCase folds it),
+// unlike the platform's own search, which also matches 8.3 aliases. "*" and "*.*" match every
+// name. No mask matches an empty name.
+bool MatchFileMask(const std::wstring& name, const std::wstring& mask);
+bool IsMatchAllMask(const std::wstring& mask);
+// The same match on texts already upper-cased with UpperCase (for a walk's hot loop).
+bool MatchUpperMask(const wchar_t* name, size_t n, const wchar_t* mask, size_t m);
