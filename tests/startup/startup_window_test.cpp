@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "app/Navigator.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/winhandle.h"
@@ -238,6 +239,25 @@ TEST(StartupWindow, EditorAddsChecksAndReplaces) {
     EXPECT_EQ(GetString(run.get(), L"Agent 2").value_or(L""), L"\"C:\\Program Files\\Agent\\agent.exe\" -tray");
     EXPECT_EQ(GetString(run.get(), L"Updater").value_or(L""), L"%ProgramFiles%\\upd.exe");
     f.Close();
+}
+
+TEST(StartupWindow, TheNavigatorOpensItOnlyPastTheAdministratorCheck) {
+    ScratchRegistry reg;
+    ui::DialogScript dialogs;
+    EXPECT_TRUE(static_cast<bool>(DefaultNavigatorActions().startup));
+    int opened = 0;
+    NavigatorActions a;
+    a.startup = [&] { ++opened; };
+    TfrmNav nav(a);
+    nav.IsAdmin = [] { return false; };
+    nav.imgStartUp.over.Click();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(dialogs.Last().text, L"Due to security issues under Windows NT you must be logged in as an "
+                                   L"administrator in order to access this tool.");
+    nav.IsAdmin = [] { return true; };
+    nav.imgStartUp.over.Click();
+    EXPECT_EQ(opened, 1);
+    nav.Close();
 }
 
 // KES_SHOW=startup or KES_SHOW=startupedit keeps the manager (or the editor over it) on screen

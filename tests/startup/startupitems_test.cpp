@@ -447,12 +447,55 @@ TEST(StartupEngine, AddingWritesEveryKindOfPlace) {
     EXPECT_THROW(env.engine.WriteEntry({kIniRun, true, L"", L"C:\\No Such Folder\\x.exe"}, nullptr, false), KesError);
     EXPECT_EQ(env.engine.ReadIni(L"Windows", L"Run"), L"a.exe");
     std::wstring shortForm = ShortPathName(spaced);
-    if (shortForm.find(L' ') == std::wstring::npos) {
-        r = env.engine.WriteEntry({kIniRun, true, L"", L"\"" + spaced + L"\""}, nullptr, false);
-        EXPECT_EQ(env.engine.ReadIni(L"Windows", L"Run"), L"a.exe " + shortForm);
-        EXPECT_EQ(r.row.command, shortForm);
-    }
+    ASSERT_EQ(shortForm.find(L' '), std::wstring::npos) << shortForm;
+    r = env.engine.WriteEntry({kIniRun, true, L"", L"\"" + spaced + L"\""}, nullptr, false);
+    EXPECT_EQ(env.engine.ReadIni(L"Windows", L"Run"), L"a.exe " + shortForm);
+    EXPECT_EQ(r.row.command, shortForm);
     EXPECT_EQ(env.engine.CheckEntry({kIniLoad, false, L"", L"C:\\Tools\\tool.exe"}), EntryProblem::None);
     env.engine.WriteEntry({kIniLoad, false, L"", L"C:\\Tools\\tool.exe"}, nullptr, false);
     EXPECT_EQ(env.engine.ReadIni(L"SS_Disabled", L"Load"), L"C:\\Tools\\tool.exe");
+}
+
+TEST(StartupEngine, AnUnknownStartUpFolderWritesNothingAnywhere) {
+    ScratchRegistry reg{true};
+    ScratchFolder dir;
+    ComInit com;
+    StartupEngine engine(StartupConfig::Standard(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, dir / L"win.ini", L"", L""));
+    std::vector<StartupRow> rows;
+    engine.ReadPlace(kFolder, true, rows);
+    EXPECT_TRUE(rows.empty());
+    StartupEntry entry{kFolder, true, L"Tool", L"C:\\tool.exe"};
+    EXPECT_FALSE(engine.TargetTaken(entry, nullptr));
+    EXPECT_THROW(engine.WriteEntry(entry, nullptr, false), KesError);
+    EXPECT_FALSE(FileExists(L"Tool.lnk"));
+}
+
+TEST(StartupEngine, ThisMachineHasTheStandardPlacesAndTheOtherRegistryView) {
+    ScratchRegistry reg{true};
+    ScratchFolder dir;
+    SetProgramFolderOverride(dir.path());
+    StartupConfig c = StartupConfig::ForThisMachine();
+    SetProgramFolderOverride(L"");
+    ASSERT_GE(c.places.size(), 10u);
+    std::vector<std::wstring> texts;
+    for (size_t i = 0; i < 10; ++i) texts.push_back(c.places[i].editorText);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{
+                         L"StartUp Folder", L"Registry: Current User...Run", L"Registry: Current User...RunOnce",
+                         L"Registry: Local Machine...Run", L"Registry: Local Machine...RunOnce",
+                         L"Registry: Local Machine...RunOnceEx", L"Registry: Local Machine...RunServices",
+                         L"Registry: Local Machine...RunServicesOnce", L"Win.ini: \"Run\" Section", L"Win.ini: \"Load\" Section"}));
+    EXPECT_EQ(c.places[0].parking, dir / L"StartUp\\Disabled\\");
+    EXPECT_EQ(c.iniFile.substr(c.iniFile.size() - 8), L"\\Win.ini");
+    EXPECT_EQ(c.places[5].location, L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx");
+#if defined(_WIN64)
+    ASSERT_GE(c.places.size(), 12u);
+    EXPECT_EQ(c.places[10].editorText, L"Registry: Local Machine (32-bit)...Run");
+    EXPECT_EQ(c.places[10].view, static_cast<REGSAM>(KEY_WOW64_32KEY));
+    EXPECT_EQ(c.places[11].location, L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce (32-bit)");
+#endif
+    for (size_t i = 10; i < c.places.size(); ++i) {
+        if (c.places[i].kind == PlaceKind::Folder) {
+            EXPECT_NE(c.places[i].parking, c.places[0].parking);
+        }
+    }
 }

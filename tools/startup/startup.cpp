@@ -97,9 +97,9 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     cmdHelp.SetHint(L"Get help on this tool");
     lv.SetSmallImages(ilState.Handle());
     lv.AddColumn(L"Status", 80);
-    lv.AddColumn(L"Program Name", 130);
-    lv.AddColumn(L"Command Line", 230);
-    lv.AddColumn(L"Location", 300);
+    lv.AddColumn(L"Program Name", 110);
+    lv.AddColumn(L"Command Line", 200);
+    lv.AddColumn(L"Location", 240);
     lv.ContextMenu = &pm;
     cmdDisable.OnClick = mnuDisable.OnClick = [this] { cmdDisableClick(); };
     cmdEnable.OnClick = mnuEnable.OnClick = [this] { cmdEnableClick(); };

@@ -504,6 +504,7 @@ bool StartupEngine::TargetTaken(const StartupEntry& entry, const StartupRow* old
             return key && ValueExists(key.get(), entry.name);
         }
         case PlaceKind::Folder: {
+            if ((entry.enabled ? p.folder : p.parking).empty()) return false;
             std::wstring target = TargetPath(entry);
             if (old && Place(old->place).kind == PlaceKind::Folder && SameText(old->file, target)) return false;
             return ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -559,6 +560,8 @@ EditResult StartupEngine::WriteEntry(const StartupEntry& entry, const StartupRow
             break;
         }
         case PlaceKind::Folder: {
+            if ((entry.enabled ? p.folder : p.parking).empty())
+                throw KesError(L"The folder of " + p.editorText + L" is not known.");
             std::wstring target = TargetPath(entry);
             ComInit com;
             TShellLinkInfo info;
