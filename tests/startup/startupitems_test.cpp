@@ -400,6 +400,14 @@ TEST(StartupEngine, EditingWritesTheNewEntryFirstAndKeepsWhatItDoesNotChange) {
     env.dir.WriteFile(L"prog\\StartUp\\Disabled", "not a folder");
     EXPECT_THROW(env.engine.WriteEntry({kFolder, false, L"New", L"C:\\new.exe"}, &parked, false), KesError);
     EXPECT_TRUE(StartupEnv::Value(HKEY_LOCAL_MACHINE, kRun + L"\\Disabled", L"New"));
+
+    // A file in the StartUp folder that is no shortcut is never replaced by one (nor deleted).
+    std::wstring script = env.dir.WriteFile(L"StartUp\\start.bat", "@echo off");
+    StartupRow bat = *StartupEnv::Find(env.Rows(), L"start");
+    EXPECT_FALSE(bat.isShortcut);
+    EXPECT_THROW(env.engine.WriteEntry({kFolder, true, L"start", L"C:\\other.exe"}, &bat, false), KesError);
+    EXPECT_EQ(ReadTextFile(script), "@echo off");
+    EXPECT_FALSE(FileExists(env.dir / L"StartUp\\start.lnk"));
 }
 
 TEST(StartupEngine, EditorReplacesATakenNameOnlyWhenTold) {

@@ -521,6 +521,9 @@ EditResult StartupEngine::WriteEntry(const StartupEntry& entry, const StartupRow
         result.row = *old;   // nothing changed: the entry stays byte for byte as it is
         return result;
     }
+    if (old && Place(old->place).kind == PlaceKind::Folder && !old->isShortcut)
+        // Replacing it would delete a file that may exist nowhere else (a script, a document).
+        throw KesError(L"\"" + old->file + L"\" is not a shortcut: it can be disabled, enabled or deleted, but not edited.");
     if (TargetTaken(entry, old) && !overwrite)
         throw KesError(L"An entry named \"" + entry.name + L"\" already exists in " + Place(entry.place).editorText + L".");
 
