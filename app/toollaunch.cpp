@@ -6,6 +6,7 @@
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
+#include "tools/startup/startup.h"
 #include "tools/uninstall/addremove.h"
 
 NavigatorActions DefaultNavigatorActions() {
@@ -14,6 +15,7 @@ NavigatorActions DefaultNavigatorActions() {
     a.eraser = [] { ShowEraser(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
     a.registry = [] { ShowRegistryCleaner(); };
+    a.startup = [] { ShowStartupManager(); };
     a.schedule = [] { ShowScheduler(); };
     a.logs = [] { ShowLogsViewer(); };
     return a;

@@ -74,10 +74,9 @@ TShellLinkInfo ReadShellLink(const std::wstring& fileName) {
     return info;
 }
 
-void WriteShellLink(const std::wstring& fileName, const TShellLinkInfo& info) {
-    ComPtr<IShellLinkW> link = CreateLink(fileName);
-    ComPtr<IPersistFile> file = PersistOf(link, fileName);
-    Check(file->Load(fileName.c_str(), STGM_READWRITE | STGM_SHARE_DENY_WRITE), L"Cannot open the shortcut", fileName);
+namespace {
+
+void SetFields(IShellLinkW* link, const std::wstring& fileName, const TShellLinkInfo& info) {
     Check(link->SetPath(info.PathName.c_str()), L"Cannot set the target of", fileName);
     Check(link->SetArguments(info.Arguments.c_str()), L"Cannot set the arguments of", fileName);
     Check(link->SetDescription(info.Description.c_str()), L"Cannot set the description of", fileName);
@@ -85,6 +84,24 @@ void WriteShellLink(const std::wstring& fileName, const TShellLinkInfo& info) {
     Check(link->SetIconLocation(info.IconLocation.c_str(), info.IconIndex), L"Cannot set the icon of", fileName);
     Check(link->SetShowCmd(info.ShowCmd), L"Cannot set the show command of", fileName);
     Check(link->SetHotkey(info.HotKey), L"Cannot set the hot key of", fileName);
+}
+
+}  // namespace
+
+void CreateShellLink(const std::wstring& fileName, const TShellLinkInfo& info) {
+    ComPtr<IShellLinkW> link = CreateLink(fileName);
+    ComPtr<IPersistFile> file = PersistOf(link, fileName);
+    SetFields(link.get(), fileName, info);
+    Check(file->Save(fileName.c_str(), TRUE), L"Cannot save the shortcut", fileName);
+    if (::GetFileAttributesW(fileName.c_str()) == INVALID_FILE_ATTRIBUTES)
+        ThrowSystemError(L"Cannot save the shortcut \"" + fileName + L"\"", ERROR_WRITE_FAULT);
+}
+
+void WriteShellLink(const std::wstring& fileName, const TShellLinkInfo& info) {
+    ComPtr<IShellLinkW> link = CreateLink(fileName);
+    ComPtr<IPersistFile> file = PersistOf(link, fileName);
+    Check(file->Load(fileName.c_str(), STGM_READWRITE | STGM_SHARE_DENY_WRITE), L"Cannot open the shortcut", fileName);
+    SetFields(link.get(), fileName, info);
     Check(file->Save(fileName.c_str(), TRUE), L"Cannot save the shortcut", fileName);
 }
 

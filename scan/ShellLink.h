@@ -31,6 +31,10 @@ TShellLinkInfo ReadShellLink(const std::wstring& fileName);
 // when it really was.
 void WriteShellLink(const std::wstring& fileName, const TShellLinkInfo& info);
 
+// Creates a new shortcut file from the record (replacing a file of that name). Throws KesError
+// when any step fails, the save included. COM as for ReadShellLink.
+void CreateShellLink(const std::wstring& fileName, const TShellLinkInfo& info);
+
 // The short (8.3) form of an existing path; the path unchanged when it has none or does not
 // exist (never an empty or cut text).
 std::wstring ShortPathName(const std::wstring& path);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/winhandle.h"
 #include "scan/ShellLink.h"
 #include "tests/support/testenv.h"
@@ -89,4 +90,20 @@ TEST(ShellLink, ShortAndLongFormsAndTheListComparison) {
     EXPECT_EQ(CompareListItems(a, c, 0), 1);    // ordinal: lower case after upper case
     EXPECT_EQ(CompareListItems(a, c, 1), 0);    // c lacks the sub-item
     EXPECT_EQ(CompareListItems(a, a, 0), 0);
+}
+
+TEST(ShellLink, CreateMakesANewShortcutAndThrowsWhenItCannotBeSaved) {
+    ComInit com;
+    ScratchFolder dir;
+    TShellLinkInfo info;
+    info.PathName = L"C:\\Tools\\tool.exe";
+    info.Arguments = L"/min";
+    info.Description = L"Tool";
+    CreateShellLink(dir / L"Tool.lnk", info);
+    TShellLinkInfo back = ReadShellLink(dir / L"Tool.lnk");
+    EXPECT_EQ(back.PathName, info.PathName);
+    EXPECT_EQ(back.Arguments, info.Arguments);
+    EXPECT_EQ(back.Description, info.Description);
+    EXPECT_THROW(CreateShellLink(dir / L"no such folder\\Tool.lnk", info), KesError);
+    EXPECT_FALSE(FileExists(dir / L"no such folder\\Tool.lnk"));
 }
