@@ -327,7 +327,13 @@ bool IsPathInside(const std::wstring& path, const std::wstring& folder) {
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }
 
-bool IsSafeFolderToEmpty(const std::wstring& folder) { return RemovalGate().CheckFolder(folder).empty(); }
+bool IsSafeFolderToEmpty(const std::wstring& folder) {
+    CanonicalPath canonical;
+    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
+    if (why.empty()) return true;
+    // A plainly spelled folder that does not exist (yet) holds nothing to protect.
+    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
+}
 
 bool DeleteFolderContents(const std::wstring& folder, bool recycle) {
     return RemovalGate().EmptyFolder(folder, recycle).AllGone();

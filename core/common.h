@@ -49,9 +49,9 @@ bool IsFolderEmpty(const std::wstring& folder);        // folder ends with a bac
 // With `recycle`, files the recycle bin cannot take are kept (never deleted for good).
 bool DeleteFolderContents(const std::wstring& folder, bool recycle);
 // A folder whose contents may be emptied or walked for removal: a plain absolute path that
-// names an existing folder (not a link) that is neither a protected folder nor above one, nor a
-// drive root, decided by the identity of the folder the system would act on (RemovalGate::
-// CheckFolder), whatever its spelling.
+// names a folder (not a link) that is neither a protected folder nor above one, nor a drive
+// root, decided by the identity of the folder the system would act on (RemovalGate::
+// CheckFolder), whatever its spelling. A plainly spelled folder that does not exist passes.
 bool IsSafeFolderToEmpty(const std::wstring& folder);
 // A path may be acted on: absolute, no wildcard characters, no "." or ".." component.
 bool IsPlainAbsolutePath(const std::wstring& path);

@@ -627,6 +627,8 @@ RemovalResult RemovalGate::DeleteItem(const CanonicalPath& item, const ItemInfo&
         ok = ::RemoveDirectoryW(ext.c_str());   // the link only, never what it points to
     } else {
         // A read-only file is removed like any other; it keeps its attribute if that fails.
+        if ((info.attributes & FILE_ATTRIBUTE_READONLY) && !RemoveReadOnly)
+            return Make(given, RemovalOutcome::Failed, L"the file is read-only", ERROR_ACCESS_DENIED);
         if (info.attributes & FILE_ATTRIBUTE_READONLY)
             ::SetFileAttributesW(ext.c_str(), info.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
         ok = ::DeleteFileW(ext.c_str());

@@ -182,6 +182,9 @@ public:
     NotRecyclableQuestion OnNotRecyclable;
     // Replaces PlatformRecycleProbe (tests).
     RecycleProbe Probe;
+    // Read-only files are removed like others (their attribute cleared first); false leaves
+    // them and reports them Failed, as a plain file deletion would.
+    bool RemoveReadOnly = true;
 
     // Single files (or links, removed as links). `within`, when given, is the folder the item
     // was meant to be in: an item that is not inside it (by identity), or that is reached from

@@ -107,7 +107,8 @@ TEST(Safety, DeleteFolderContentsEmptiesOnlyTheFolder) {
     dir.WriteFile(L"cache\\sub\\b.dat", "x");
     dir.WriteFile(L"keep.txt", "x");
     EXPECT_TRUE(IsSafeFolderToEmpty(dir.path() + L"cache"));
-    EXPECT_FALSE(IsSafeFolderToEmpty(dir.path() + L"missing"));
+    EXPECT_TRUE(IsSafeFolderToEmpty(dir.path() + L"missing"));   // holds nothing
+    EXPECT_FALSE(IsSafeFolderToEmpty(dir.path() + L"missing."));
     EXPECT_FALSE(IsSafeFolderToEmpty(dir.path() + L"cache."));
     EXPECT_FALSE(IsSafeFolderToEmpty(L"cache"));
     EXPECT_FALSE(DeleteFolderContents(dir.path() + L"missing", false));

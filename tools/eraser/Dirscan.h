@@ -43,7 +43,14 @@ public:
 
     std::vector<std::wstring> FailedFiles;
     int DeletedCount = 0;
-    RemovalGate Gate;
+    RemovalGate Gate = PlainDeletionGate();
+
+private:
+    static RemovalGate PlainDeletionGate() {
+        RemovalGate g;
+        g.RemoveReadOnly = false;   // a read-only trace file stays and is reported
+        return g;
+    }
 };
 
 // The text of prefs.js without the lines that contain user_pref("browser.url_history; line

@@ -233,7 +233,7 @@ bool TfrmNet::EmptyTraceFolder(const std::wstring& folder) {
     // Through the removal gate: a folder it refuses (a drive root, a protected folder in any
     // spelling, a link) is left alone; links inside are removed as links, never entered. What
     // stays is reported like any other file that could not be deleted.
-    EmptyFolderResult r = Eraser().Gate.EmptyFolder(folder, false);
+    EmptyFolderResult r = RemovalGate().EmptyFolder(folder, false);
     if (r.folder.outcome == RemovalOutcome::Refused || r.folder.outcome == RemovalOutcome::Vanished) return false;
     for (const auto& item : r.items)
         if (item.outcome == RemovalOutcome::Failed || item.outcome == RemovalOutcome::Refused)
