@@ -173,34 +173,28 @@ std::wstring WineRecycleProbe(const CanonicalPath& item) {
     return answer;
 }
 
-// The user's recycle-bin settings of one volume (and the global ones).
+std::optional<DWORD> UserDword(const std::wstring& key, const wchar_t* name) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
+    RegKey owned(k);
+    DWORD v = 0, size = sizeof v, type = 0;
+    if (::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return v;
+}
+
+// The user's recycle-bin settings of one volume, else the global ones.
 std::optional<DWORD> BitBucketValue(const std::wstring& root, const wchar_t* name) {
     const std::wstring base = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket";
     wchar_t guid[64];
     if (::GetVolumeNameForVolumeMountPointW(root.c_str(), guid, 64)) {
         std::wstring g = guid;   // "\\?\Volume{...}\"
         size_t open = g.find(L'{'), close = g.find(L'}');
-        if (open != std::wstring::npos && close != std::wstring::npos) {
-            HKEY k = nullptr;
-            std::wstring key = base + L"\\Volume\\" + g.substr(open, close - open + 1);
-            if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
-                RegKey owned(k);
-                DWORD v = 0, size = sizeof v, type = 0;
-                if (::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
-                    type == REG_DWORD)
-                    return v;
-            }
-        }
+        if (open != std::wstring::npos && close != std::wstring::npos)
+            if (auto v = UserDword(base + L"\\Volume\\" + g.substr(open, close - open + 1), name)) return v;
     }
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
-        RegKey owned(k);
-        DWORD v = 0, size = sizeof v, type = 0;
-        if (::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
-            type == REG_DWORD)
-            return v;
-    }
-    return std::nullopt;
+    return UserDword(base, name);
 }
 
 std::wstring WindowsRecycleProbe(const CanonicalPath& item, const ItemInfo& info) {

@@ -330,11 +330,17 @@ TEST(RemovalGate, ALinkInsideAnEmptiedFolderIsNeverEntered) {
     std::wstring cache = dir.MakeDir(L"cache");
     dir.WriteFile(L"cache\\old.tmp", "x");
     if (!MakeFolderLink(cache + L"link", target)) GTEST_SKIP() << "no folder link can be made here";
+    // The shared helper the eraser and the cache completion use.
+    DeleteFolderContents(cache, false);
+    EXPECT_TRUE(FileExists(precious));
+    EXPECT_FALSE(FileExists(cache + L"old.tmp"));
+    // The gate itself, reporting the link.
+    dir.WriteFile(L"cache\\again.tmp", "x");
     RemovalGate gate;
     EXPECT_FALSE(gate.CheckFolder(cache + L"link").empty());   // a link is never emptied itself
     EmptyFolderResult r = gate.EmptyFolder(cache, false);
     EXPECT_TRUE(FileExists(precious));
-    EXPECT_FALSE(FileExists(cache + L"old.tmp"));
+    EXPECT_FALSE(FileExists(cache + L"again.tmp"));
     bool reported = false;
     for (const auto& item : r.items)
         if (item.path == ExcludeTrailingBackslash(cache) + L"\\link") {
@@ -344,11 +350,6 @@ TEST(RemovalGate, ALinkInsideAnEmptiedFolderIsNeverEntered) {
             if (item.outcome == RemovalOutcome::Deleted) EXPECT_FALSE(Exists(cache + L"link"));
         }
     EXPECT_TRUE(reported);
-    // The shared helper behaves the same.
-    dir.WriteFile(L"cache\\again.tmp", "x");
-    DeleteFolderContents(cache, false);
-    EXPECT_TRUE(FileExists(precious));
-    EXPECT_FALSE(FileExists(cache + L"again.tmp"));
     // Clean up a link the system could not remove, from the host side.
     if (Exists(cache + L"link") && UnixNameOf()) HostRun(L"Z:\\bin\\rm -f \"" + UnixPath(cache + L"link") + L"\"");
 }
