@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "core/winhandle.h"
 
 // --- special folders --------------------------------------------------------------------------
@@ -142,18 +143,6 @@ bool IsFolderEmpty(const std::wstring& folder) {
     return true;
 }
 
-static std::wstring KnownFolder(int csidl) {
-    wchar_t buf[MAX_PATH];
-    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return buf;
-    return std::wstring();
-}
-
-static std::wstring EnvFolder(const wchar_t* name) {
-    wchar_t buf[MAX_PATH];
-    DWORD n = ::GetEnvironmentVariableW(name, buf, MAX_PATH);
-    return (n > 0 && n < MAX_PATH) ? std::wstring(buf, n) : std::wstring();
-}
-
 bool IsPlainAbsolutePath(const std::wstring& path) {
     if (path.size() < 3) return false;
     for (wchar_t c : path)
@@ -182,51 +171,15 @@ bool IsPathInside(const std::wstring& path, const std::wstring& folder) {
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }
 
-// True when `a` is the same folder as `b` or an ancestor of it.
-static bool IsSameOrAncestor(const std::wstring& a, const std::wstring& b) {
-    if (b.empty()) return false;
-    std::wstring x = UpperCase(IncludeTrailingBackslash(a)), y = UpperCase(IncludeTrailingBackslash(b));
-    return y.compare(0, x.size(), x) == 0;
-}
-
 bool IsSafeFolderToEmpty(const std::wstring& folder) {
-    std::wstring f = ExcludeTrailingBackslash(Trim(folder));
-    if (!IsPlainAbsolutePath(f + L"\\")) return false;
-    if (f.size() <= 2) return false;                              // "C:" is a drive root
-    if (f[0] == L'\\') {                                          // \\server\share is a root too
-        size_t share = f.find(L'\\', 2);
-        if (share == std::wstring::npos || f.find(L'\\', share + 1) == std::wstring::npos) return false;
-    }
-    const std::wstring protectedFolders[] = {
-        GetWindowsFolder(), GetSystemFolder(), KnownFolder(CSIDL_PROGRAM_FILES), KnownFolder(CSIDL_PROGRAM_FILESX86),
-        KnownFolder(CSIDL_PROFILE), EnvFolder(L"USERPROFILE"), EnvFolder(L"SystemRoot"), ProgramFolder(),
-        KnownFolder(CSIDL_COMMON_APPDATA), KnownFolder(CSIDL_APPDATA), KnownFolder(CSIDL_LOCAL_APPDATA),
-        KnownFolder(CSIDL_PERSONAL), KnownFolder(CSIDL_DESKTOPDIRECTORY)};
-    for (const auto& p : protectedFolders)
-        if (IsSameOrAncestor(f, p)) return false;
-    // Any profile root: the folder that holds the profiles, and each folder directly in it.
-    wchar_t profiles[MAX_PATH];
-    DWORD n = MAX_PATH;
-    std::wstring profilesDir;
-    if (::GetProfilesDirectoryW(profiles, &n)) profilesDir = profiles;
-    if (!profilesDir.empty()) {
-        if (IsSameOrAncestor(f, profilesDir)) return false;
-        if (SameText(ExcludeTrailingBackslash(ExtractFilePath(f)), ExcludeTrailingBackslash(profilesDir))) return false;
-    }
-    return true;
+    CanonicalPath canonical;
+    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
+    if (why.empty()) return true;
+    // A plainly spelled folder that does not exist (yet) holds nothing to protect.
+    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
 }
 
 bool DeleteFolderContents(const std::wstring& folder, bool recycle) {
-    if (!DirectoryExists(folder)) return false;
-    if (!IsSafeFolderToEmpty(folder)) return false;
-    std::wstring pattern = IncludeTrailingBackslash(folder) + L"*.*";
-    pattern.push_back(L'\0');   // the shell wants a double-NUL-terminated list
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = pattern.c_str();
-    op.fFlags = FOF_SILENT | FOF_RENAMEONCOLLISION | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    if (recycle) op.fFlags |= FOF_ALLOWUNDO;
-    int rc = ::SHFileOperationW(&op);
-    return rc == 0 && !op.fAnyOperationsAborted;
+    return RemovalGate().EmptyFolder(folder, recycle).AllGone();
 }
 

@@ -19,12 +19,15 @@ bool IsFileInUse(const std::wstring& path);
 bool IsFileInUse(const std::wstring& path, DWORD attributes);
 double GetLastAccessDate(const std::wstring& path);   // date-time value, 0 when unknown
 bool IsFolderEmpty(const std::wstring& folder);        // folder ends with a backslash
-// Deletes everything inside the folder (not the folder itself) through the shell, silently.
-// Refuses (answers false, touches nothing) a folder that IsSafeFolderToEmpty rejects.
+// Deletes everything inside the folder (not the folder itself) through the removal gate
+// (core/removal.h): links inside it are removed as links, never entered; a folder the gate
+// refuses (see IsSafeFolderToEmpty) is not touched. True when nothing inside it is left.
+// With `recycle`, files the recycle bin cannot take are kept (never deleted for good).
 bool DeleteFolderContents(const std::wstring& folder, bool recycle);
-// A folder whose contents may be emptied wholesale: an absolute local path (X:\...) with no
-// wildcard, no ".." and no control characters, that is not a drive root, the Windows or system
-// folder (or above them), the Program Files folders, the user-profile root or any profile root.
+// A folder whose contents may be emptied or walked for removal: a plain absolute path that
+// names a folder (not a link) that is neither a protected folder nor above one, nor a drive
+// root, decided by the identity of the folder the system would act on (RemovalGate::
+// CheckFolder), whatever its spelling. A plainly spelled folder that does not exist passes.
 bool IsSafeFolderToEmpty(const std::wstring& folder);
 // A path may be acted on: absolute, no wildcard characters, no "." or ".." component.
 bool IsPlainAbsolutePath(const std::wstring& path);

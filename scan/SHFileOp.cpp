@@ -3,32 +3,14 @@
 #include <shlobj.h>
 #include <algorithm>
 
-namespace {
 
-enum class Kind { None, File, Folder };
-
-Kind KindOf(const std::wstring& path) {
-    DWORD a = ::GetFileAttributesW(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) return Kind::None;
-    return (a & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
+void TShellFileOp::AddFile(const std::wstring& path, const std::wstring& within) {
+    AddFile(path);
+    if (!within.empty()) within_.emplace_back(path, within);
 }
-
-// Gone: the path names nothing any more (an unreadable path counts as still there).
-bool IsGone(const std::wstring& path) {
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    DWORD e = ::GetLastError();
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
-}
-
-std::wstring NameOf(const std::wstring& path) {
-    size_t p = path.find_last_of(L"\\/");
-    return p == std::wstring::npos ? path : path.substr(p + 1);
-}
-
-}  // namespace
 
 void TShellFileOp::AddFile(const std::wstring& path) {
-    if (ClearOnAdd) files_.clear();
+    if (ClearOnAdd) Clear();
     auto it = std::lower_bound(files_.begin(), files_.end(), path,
                                [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; });
     if (it != files_.end() && CompareTextLocale(*it, path) == 0) return;
@@ -90,69 +72,33 @@ int TShellFileOp::RemovedCount() const {
 
 bool TShellFileOp::Perform(Operation op, const std::wstring& folder) {
     results_.clear();
-    shellResult_ = 0;
     if (files_.empty()) return false;
+    std::vector<std::wstring> files;
+    files.swap(files_);   // the list is emptied whatever happens below
+    std::vector<std::pair<std::wstring, std::wstring>> within;
+    within.swap(within_);
+    auto withinOf = [&within](const std::wstring& p) {
+        for (const auto& w : within)
+            if (w.first == p) return w.second;
+        return std::wstring();
+    };
+    if (op == Operation::Move) destination_ = folder;
+    RemovalGate gate;
+    gate.OnNotRecyclable = OnNotRecyclable;
     bool aborted = false;
-    try {
-        std::vector<std::wstring> files;
-        files.swap(files_);   // the list is emptied whatever happens below
-        for (const auto& p : files) {
-            Outcome o;
-            o.path = p;
-            o.existed = IsPlainAbsolutePath(p) && KindOf(p) == Kind::File;
-            results_.push_back(o);
-        }
-
-        std::wstring dest;
-        if (op == Operation::Move) {
-            destination_ = folder;
-            dest = folder;
-            while (dest.size() > 3 && dest.back() == L'\\') dest.pop_back();
-            if (dest.size() == 2 && dest[1] == L':') dest += L'\\';
-            bool ok = IsPlainAbsolutePath(dest);
-            if (ok && KindOf(dest) != Kind::Folder) {
-                ok = AutoMakeDir && KindOf(dest) == Kind::None &&
-                     ::SHCreateDirectoryExW(nullptr, dest.c_str(), nullptr) == ERROR_SUCCESS &&
-                     KindOf(dest) == Kind::Folder;
-            }
-            if (!ok) return true;   // nothing is moved
-            if (dest.back() != L'\\') dest += L'\\';
-        }
-
-        std::vector<std::wstring> sources, targets, takenNames;
-        for (auto& o : results_) {
-            if (!o.existed) continue;
-            if (op == Operation::Move) {
-                std::wstring name = NameOf(o.path);
-                std::wstring free = FreeTargetName(dest, name, takenNames);
-                if (!SameText(free, name) && !RenameOnCollision) continue;   // never overwrite
-                // Moving a file onto itself: leave it.
-                if (SameText(dest + name, o.path)) continue;
-                takenNames.push_back(free);
-                o.target = dest + free;
-                targets.push_back(o.target);
-            }
-            sources.push_back(o.path);
-        }
-        if (sources.empty()) return false;
-
-        std::wstring from = DoubleNulList(sources);
-        std::wstring to = DoubleNulList(targets);
-        SHFILEOPSTRUCTW fo{};
-        fo.hwnd = nullptr;
-        fo.wFunc = op == Operation::Move ? FO_MOVE : FO_DELETE;
-        fo.pFrom = from.c_str();
-        fo.pTo = op == Operation::Move ? to.c_str() : nullptr;
-        fo.fFlags = Flags(op);
-        if (op == Operation::Move) fo.fFlags |= FOF_MULTIDESTFILES;
-        fo.lpszProgressTitle = ProgressTitle.empty() ? nullptr : ProgressTitle.c_str();
-        shellResult_ = ::SHFileOperationW(&fo);
-        aborted = fo.fAnyOperationsAborted != FALSE;
-
-        for (auto& o : results_)
-            if (o.existed) o.removed = IsGone(o.path);
-    } catch (...) {
-        files_.clear();
+    for (const auto& p : files) {
+        Outcome o;
+        o.path = p;
+        const std::wstring in = withinOf(p);
+        if (op == Operation::Delete) o.result = gate.Delete(p, in);
+        else if (op == Operation::Recycle) o.result = gate.Recycle(p, in);
+        else o.result = gate.Move(p, folder, in, RenameOnCollision, AutoMakeDir);
+        o.removed = o.result.Removed();
+        o.existed = o.result.outcome != RemovalOutcome::Vanished &&
+                    !(o.result.outcome == RemovalOutcome::Refused && !IsPlainAbsolutePath(p));
+        o.target = o.result.target;
+        if (o.existed && !o.removed) aborted = true;
+        results_.push_back(std::move(o));
     }
     return aborted;
 }

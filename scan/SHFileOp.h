@@ -1,10 +1,11 @@
-// Deleting, recycling and moving a list of files through the Windows shell.
-// Self-contained: includes only system and standard headers.
+// Deleting, recycling and moving a list of files: the list-based face of the removal gate
+// (core/removal.h), which does the work item by item and reports what really happened.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
 #include <string>
 #include <vector>
+#include "core/removal.h"
 
 class TShellFileOp {
 public:
@@ -16,6 +17,7 @@ public:
         std::wstring target;     // a move: where the file went (or would have gone)
         bool existed = false;    // the file was there when the operation started
         bool removed = false;    // it was there before and is gone from `path` afterwards
+        RemovalResult result;    // what the removal gate did with it
     };
 
     bool FilesOnly = false;
@@ -25,18 +27,28 @@ public:
     bool Animate = false;             // false: silent
     bool ClearOnAdd = false;
     std::wstring ProgressTitle;
+    // Asked when the recycle bin cannot take a file (it would be deleted for good); unset, the
+    // file is kept and reported refused.
+    NotRecyclableQuestion OnNotRecyclable;
 
     // Adds a path to the list (sorted, case ignored, kept once); empties the list first when
     // ClearOnAdd is set.
     void AddFile(const std::wstring& path);
-    void Clear() { files_.clear(); }
+    // The same, naming the folder the file was found in: the file is refused unless it is
+    // inside that folder (by identity, and not through a link) when the operation runs.
+    void AddFile(const std::wstring& path, const std::wstring& within);
+    void Clear() {
+        files_.clear();
+        within_.clear();
+    }
     const std::vector<std::wstring>& Files() const { return files_; }
 
-    // Each returns false at once when the list is empty. Otherwise it hands the files to one
-    // shell operation, empties the list and answers whether the shell reported that some part
-    // was aborted. A move never overwrites: without RenameOnCollision a file whose name is taken
-    // in the destination stays where it is; a destination that does not exist (and is not
-    // created because AutoMakeDir is off) moves nothing and answers true.
+    // Each returns false at once when the list is empty. Otherwise it hands every file to the
+    // removal gate, empties the list and answers whether some file that was there was not
+    // removed (refused or failed; LastResults says why). A move never overwrites: without
+    // RenameOnCollision a file whose name is taken in the destination stays where it is; a
+    // destination that does not exist (and is not created because AutoMakeDir is off) moves
+    // nothing and answers true.
     bool Delete();
     bool Recycle();
     bool MoveTo(const std::wstring& folder);
@@ -46,8 +58,6 @@ public:
     // Whether `path` (case ignored) was removed by the last operation.
     bool WasRemoved(const std::wstring& path) const;
     int RemovedCount() const;
-    // The shell's own answer of the last operation (0 when it was not called).
-    int LastShellResult() const { return shellResult_; }
     const std::wstring& LastDestination() const { return destination_; }
 
     // The flags the shell is given for an operation with the current settings.
@@ -62,7 +72,7 @@ public:
 private:
     bool Perform(Operation op, const std::wstring& folder);
     std::vector<std::wstring> files_;
+    std::vector<std::pair<std::wstring, std::wstring>> within_;   // path -> the folder it was found in
     std::vector<Outcome> results_;
     std::wstring destination_;
-    int shellResult_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "tests/support/testenv.h"
 
 using namespace kestest;
@@ -65,47 +66,27 @@ TEST(Environment, ExpandsOrLeavesUnchanged) {
     EXPECT_NE(GetWindowsFolder().back(), L'\\');
 }
 
-TEST(Safety, FoldersThatMayBeEmptied) {
-    ScratchFolder dir;
-    struct { std::wstring folder; bool ok; } cases[] = {
-        {dir.path() + L"cache", true},
-        {dir.path() + L"cache\\", true},
-        {L"C:\\", false},
-        {L"C:", false},
-        {L"X:\\", false},
-        {L"", false},
-        {L"   ", false},
-        {L"cache", false},
-        {L"\\cache", false},
-        {L"..\\cache", false},
-        {dir.path() + L"a\\..\\..", false},
-        {dir.path() + L"*", false},
-        {dir.path() + L"ca?he", false},
-        {GetWindowsFolder(), false},
-        {GetWindowsFolder() + L"\\", false},
-        {GetSystemFolder(), false},
-        {L"C:\\users", false},
-        {L"C:\\users\\someone", false},
-        {L"\\\\server\\share", false},
-        {L"C:\\Program Files", false},
-        {ExcludeTrailingBackslash(ProgramFolder()), false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsSafeFolderToEmpty(c.folder), c.ok) << Narrow(c.folder);
-}
-
+// The folder check and the emptying go through the removal gate (tests/core/removal_test.cpp
+// has the protected folders and the hostile spellings); here only what the helpers add.
 TEST(Safety, DeleteFolderContentsEmptiesOnlyTheFolder) {
     ScratchFolder dir;
     dir.WriteFile(L"cache\\a.txt", "x");
     dir.WriteFile(L"cache\\noext", "x");
     dir.WriteFile(L"cache\\sub\\b.dat", "x");
     dir.WriteFile(L"keep.txt", "x");
+    EXPECT_TRUE(IsSafeFolderToEmpty(dir.path() + L"cache"));
+    EXPECT_TRUE(IsSafeFolderToEmpty(dir.path() + L"missing"));   // holds nothing
+    EXPECT_FALSE(IsSafeFolderToEmpty(dir.path() + L"missing."));
+    EXPECT_FALSE(IsSafeFolderToEmpty(dir.path() + L"cache."));
+    EXPECT_FALSE(IsSafeFolderToEmpty(L"cache"));
     EXPECT_FALSE(DeleteFolderContents(dir.path() + L"missing", false));
+    EXPECT_FALSE(DeleteFolderContents(dir.path() + L"*", false));
+    EXPECT_FALSE(DeleteFolderContents(dir.path() + L"cache\\..\\cache", false));
+    EXPECT_TRUE(FileExists(dir.path() + L"cache\\a.txt"));
     EXPECT_TRUE(DeleteFolderContents(dir.path() + L"cache", false));
     EXPECT_TRUE(DirectoryExists(dir.path() + L"cache"));
     EXPECT_TRUE(IsFolderEmpty(dir.path() + L"cache\\"));
     EXPECT_TRUE(FileExists(dir.path() + L"keep.txt"));
-    EXPECT_FALSE(DeleteFolderContents(L"C:\\", false));
-    EXPECT_FALSE(DeleteFolderContents(dir.path() + L"*", false));
 }
 
 TEST(CompleteCache, EmptiesRecordedFoldersAndDropsEveryRecord) {
@@ -113,9 +94,15 @@ TEST(CompleteCache, EmptiesRecordedFoldersAndDropsEveryRecord) {
     ScratchFolder dir;
     dir.WriteFile(L"hist\\h1.dat", "x");
     dir.WriteFile(L"cook\\c1.txt", "x");
-    std::wstring windowsFile = GetWindowsFolder() + L"\\win.ini";
+    // A scratch folder stands in for the Windows folder.
+    std::wstring windows = ExcludeTrailingBackslash(dir.MakeDir(L"windows"));
+    std::wstring windowsFile = dir.WriteFile(L"windows\\win.ini", "x");
+    auto set = std::make_shared<ProtectedFolders>();
+    set->Add(windows);
+    ProtectedFolders::SetForThisProcess(set);
+    struct Restore { ~Restore() { ProtectedFolders::SetForThisProcess(nullptr); } } restore;
     WriteRegString(kPrivacyKey, L"History", dir.path() + L"hist");
-    WriteRegString(kPrivacyKey, L"Cache", GetWindowsFolder());   // never emptied
+    WriteRegString(kPrivacyKey, L"Cache", windows + L".");   // never emptied, in no spelling
     WriteRegString(kPrivacyKey, L"Cookies", dir.path() + L"gone");
     std::vector<std::wstring> steps;
     CompletePendingFolders([&](const std::wstring& s) { steps.push_back(s); });

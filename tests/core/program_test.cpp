@@ -27,16 +27,28 @@ TEST(Program, UnknownSwitchEndsAtOnce) {
 TEST(Program, CompleteCacheEmptiesTheRecordedFoldersAndRemovesTheRecord) {
     PrivacyKeyGuard guard;
     ScratchFolder dir;
+    ExtraDrive drive(L'X');
+    std::wstring rootFile = drive.WriteFile(L"keep.txt", "x");
+    std::wstring inner = drive.WriteFile(L"data\\keep.txt", "x");
     dir.WriteFile(L"history\\a.dat", "x");
     dir.WriteFile(L"history\\sub\\b.dat", "x");
     dir.WriteFile(L"other\\keep.txt", "x");
     WriteRegString(kPrivacyKey, L"History", dir.path() + L"history");
-    WriteRegString(kPrivacyKey, L"Cookies", L"C:\\");    // a drive root: dropped, never emptied
+    // Hostile records: a drive root in odd spellings, never emptied.
+    WriteRegString(kPrivacyKey, L"Cookies", L"X:\\.");
+    WriteRegString(kPrivacyKey, L"Cache", L"X:\\data\\..");
     EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 0);
     EXPECT_TRUE(IsFolderEmpty(dir.path() + L"history\\"));
     EXPECT_TRUE(FileExists(dir.path() + L"other\\keep.txt"));
-    EXPECT_TRUE(DirectoryExists(L"C:\\windows"));
+    EXPECT_TRUE(FileExists(rootFile));
+    EXPECT_TRUE(FileExists(inner));
     RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, false);
     ASSERT_TRUE(k);
     EXPECT_TRUE(EnumValueNames(k.get()).empty());
+
+    // The same with "X:" alone, which names the current folder of drive X:.
+    WriteRegString(kPrivacyKey, L"Cookies", L"X:");
+    EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 0);
+    EXPECT_TRUE(FileExists(rootFile));
+    EXPECT_TRUE(FileExists(inner));
 }

@@ -155,6 +155,63 @@ TEST(Dirscan, IndexWindowsNameFoldersBelowTheIndexOnly) {
     EXPECT_TRUE(FileExists(dir / L"vict\\keep.txt"));
 }
 
+// The index-name check on its own: no window of the index text may name anything but a plain
+// folder directly inside the index's folder, however the system would read it.
+TEST(Dirscan, IndexNamesThatWouldLeaveTheFolderAreNoCandidates) {
+    const wchar_t* const texts[] = {L"..\\..\\Windows", L"x..      ", L".       ", L"a/../../b", L"C:\\x", L"*.*?",
+                                    L"ab\x01cd", L"..", L". .. ...", L"\\\\server\\share"};
+    for (const wchar_t* text : texts) {
+        for (const auto& n : IndexFolderCandidates(text)) {
+            EXPECT_EQ(n.find_first_of(L"\\/:*?\"<>|"), std::wstring::npos) << Narrow(n);
+            for (wchar_t c : n) EXPECT_GE(c, L' ') << Narrow(text);
+            std::wstring opened = n;
+            while (!opened.empty() && (opened.back() == L'.' || opened.back() == L' ')) opened.pop_back();
+            EXPECT_FALSE(opened.empty() || opened == L"." || opened == L"..") << "[" << Narrow(n) << "]";
+        }
+    }
+}
+
+// The inside-the-folder guard on its own: names handed straight to the walk (past the name
+// check) still never reach a folder beside the index's folder, nor a link.
+TEST(Dirscan, IndexedFoldersStayInsideTheIndexFolder) {
+    ScratchFolder dir;
+    dir.MakeDir(L"Cache");
+    dir.WriteFile(L"Cache\\AB12CD34\\a.htm", "1");
+    dir.WriteFile(L"vict\\keep.txt", "5");
+    dir.WriteFile(L"keep.txt", "6");
+    TraceFileEraser eraser;
+    const std::vector<std::wstring> hostile = {L"..", L"..  ", L". ", L"..\\vict", L"sub\\..\\..\\vict",
+                                               L"", L"AB12CD34.", L"AB12CD34 ", L"..\\Cache\\..\\vict",
+                                               dir.path() + L"vict", L"C:vict", L"vict:x"};
+    EXPECT_EQ(EraseIndexedFolders(dir / L"Cache", hostile, eraser), 0);
+    EXPECT_TRUE(FileExists(dir / L"vict\\keep.txt"));
+    EXPECT_TRUE(FileExists(dir / L"keep.txt"));
+    EXPECT_TRUE(FileExists(dir / L"Cache\\AB12CD34\\a.htm"));
+    for (const auto& n : hostile) EXPECT_FALSE(IndexedFolder(dir / L"Cache", n)) << Narrow(n);
+    EXPECT_EQ(IndexedFolder(dir / L"Cache", L"AB12CD34").value_or(L""), ExcludeTrailingBackslash(dir / L"Cache\\AB12CD34"));
+    EXPECT_EQ(EraseIndexedFolders(dir / L"Cache", {L"AB12CD34"}, eraser), 1);
+    EXPECT_FALSE(FileExists(dir / L"Cache\\AB12CD34\\a.htm"));
+}
+
+// Trace files are removed by their exact names and only inside the walked folder.
+TEST(Dirscan, TraceFilesAreRemovedByTheirExactNames) {
+    ScratchFolder dir;
+    std::wstring plain = dir.WriteFile(L"Cookies\\user@site.txt", "plain");
+    {
+        UniqueHandle h(::CreateFileW((L"\\\\?\\" + dir.path() + L"Cookies\\user@site.txt.").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(h.valid());
+    }
+    TraceFileEraser eraser;
+    WIN32_FIND_DATAW entry{};
+    wcscpy_s(entry.cFileName, L"user@site.txt.");
+    eraser.DeleteTraceFile(dir / L"Cookies\\", entry);
+    EXPECT_EQ(ReadTextFile(plain), "plain");
+    EXPECT_EQ(::GetFileAttributesW((L"\\\\?\\" + dir.path() + L"Cookies\\user@site.txt.").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(eraser.FailedFiles.empty());
+}
+
 TEST(Dirscan, ShortOrMissingIndexFails) {
     ScratchFolder dir;
     WriteIndex(dir / L"h\\index.dat", "AB12CD34", 499);

@@ -271,39 +271,99 @@ TEST(JunkWindow, RemovalCountsOnlyWhatWasRemoved) {
         f.cmdGo.Click();
         ASSERT_EQ(f.lv.Count(), 5);
 
-        // An in-use file and a move into a missing folder: neither is counted.
-        UniqueHandle hold(::CreateFileW(busy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        f.lv.SelectAll(false);
-        for (int i = 0; i < f.lv.Count(); ++i)
-            if (f.lv.ItemText(i) == L"x:\\busy.bak" || f.lv.ItemText(i) == L"x:\\moved.old") f.lv.SetSelected(i, true);
+        // A move without a folder to move to touches nothing: the rows stay and the log says why.
+        auto select = [&f](const wchar_t* row) {
+            f.lv.SelectAll(false);
+            for (int i = 0; i < f.lv.Count(); ++i)
+                if (f.lv.ItemText(i) == row) f.lv.SetSelected(i, true);
+        };
+        select(L"x:\\moved.old");
         f.optMove.SetChecked(true);
         f.deMove.SetText(L"X:\\Nowhere");
         f.cmdDelete.Click();
-        EXPECT_EQ(f.lv.Count(), 3);
+        EXPECT_EQ(f.lv.Count(), 5);
         EXPECT_EQ(f.RemovedFiles, 0);
         EXPECT_TRUE(FileExists(moved));
+
+        // An in-use file is not counted; its row goes.
+        UniqueHandle hold(::CreateFileW(busy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        f.optRecycle.SetChecked(true);
+        select(L"x:\\busy.bak");
+        f.cmdDelete.Click();
+        EXPECT_EQ(f.lv.Count(), 4);
+        EXPECT_EQ(f.RemovedFiles, 0);
         EXPECT_TRUE(FileExists(busy));
         hold.reset();
 
-        f.optRecycle.SetChecked(true);
         f.lv.SelectAll(true);
         f.cmdDelete.Click();
         EXPECT_EQ(f.lv.Count(), 0);
         EXPECT_FALSE(f.ToolBarShown());
-        EXPECT_EQ(f.sb.PanelText(1), L"Total space recovered: 6,000 bytes (0.01 megabytes) in 3 files.");
+        EXPECT_EQ(f.sb.PanelText(1), L"Total space recovered: 6,700 bytes (0.01 megabytes) in 4 files.");
         EXPECT_FALSE(FileExists(L"X:\\one.tmp"));
+        EXPECT_FALSE(FileExists(moved));
         f.Close();
     }
     std::string log = env.Log(kLogJunk);
     EXPECT_TRUE(Contains(log, "  Unable to remove \"x:\\busy.bak\".  This file is currently in use.\r\n"));
-    EXPECT_TRUE(Contains(log, "  Unable to remove \"x:\\moved.old\".  The file was not removed.\r\n"));
+    EXPECT_TRUE(Contains(log, "  You must specify a valid folder to move files to if you are going to use this removal "
+                              "option.\r\n"));
     EXPECT_FALSE(Contains(log, "Relocating file"));
     for (const char* name : {"one", "two", "three"})
         EXPECT_TRUE(Contains(log, std::string("  Moving to recycle bin: x:\\") + name + ".tmp\r\n")) << name;
     EXPECT_TRUE(Contains(log, "OPERATION COMPLETE: "));
-    EXPECT_TRUE(Contains(log, Narrow(TotalSpaceLine(6000))));
-    EXPECT_EQ(ReadCounter(L"JunkBytes"), bytesBefore + 6000);
-    EXPECT_EQ(ReadCounter(L"JunkFiles"), 3u);
+    EXPECT_TRUE(Contains(log, Narrow(TotalSpaceLine(6700))));
+    EXPECT_EQ(ReadCounter(L"JunkBytes"), bytesBefore + 6700);
+    EXPECT_EQ(ReadCounter(L"JunkFiles"), 4u);
+}
+
+// Choosing "move" and cancelling the folder chooser, then removing: the user hears why nothing
+// moved and the row stays.
+TEST(JunkWindow, MoveWithoutAFolderSaysWhyAndKeepsTheRow) {
+    JunkEnv env;
+    std::wstring file = env.x.WriteFile(L"left.tmp", "x");
+    TfrmJunk f;
+    env.DriveX(f);
+    f.cbConfirm.SetChecked(false);
+    f.optMove.Click();   // the chooser opens and is cancelled
+    EXPECT_EQ(f.deMove.Text(), L"");
+    f.cmdGo.Click();
+    ASSERT_EQ(f.lv.Count(), 1);
+    env.dialogs.ClearSeen();
+    f.lv.SelectAll(true);
+    f.cmdDelete.Click();
+    EXPECT_EQ(f.lv.Count(), 1);
+    EXPECT_TRUE(FileExists(file));
+    ASSERT_EQ(env.dialogs.Count(), 1u);
+    EXPECT_EQ(env.dialogs.Last().text,
+              L"You must specify a valid folder to move files to if you are going to use this removal option.");
+    EXPECT_EQ(f.sb.PanelText(1), L"No file was moved: no folder to move files to.");
+    f.Close();
+}
+
+// A file whose name ends in a dot sits beside the one without: only the listed one goes.
+TEST(JunkWindow, RemovesTheExactFileNamed) {
+    JunkEnv env;
+    std::wstring plain = env.x.WriteFile(L"keep\\report.txt", "plain");
+    {
+        UniqueHandle h(::CreateFileW(L"\\\\?\\X:\\keep\\report.txt.", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(h.valid());
+    }
+    std::vector<ScanTypeRow> types{{L"*.txt.", L"odd", true}};
+    TfrmJunk f;
+    f.Unattended = true;
+    f.SetScanTypes(types);
+    env.DriveX(f);
+    f.optDelete.SetChecked(true);
+    f.cmdGo.Click();
+    ASSERT_EQ(f.lv.Count(), 1);
+    EXPECT_EQ(f.lv.ItemText(0), L"x:\\keep\\report.txt.");
+    f.lv.SelectAll(true);
+    f.cmdDelete.Click();
+    EXPECT_EQ(ReadTextFile(plain), "plain");
+    EXPECT_EQ(::GetFileAttributesW(L"\\\\?\\X:\\keep\\report.txt."), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(f.RemovedFiles, 1);
+    f.Close();
 }
 
 TEST(JunkWindow, LeavingRemovalTabNeedsAValidMoveFolder) {

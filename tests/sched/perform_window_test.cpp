@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "logs/engine/logstats.h"
 #include "sched/sched.h"
 #include "tests/support/testenv.h"
@@ -172,6 +173,93 @@ TEST_F(UnattendedJunk, NothingToRemoveSaysSo) {
     RunScheduledTask(SchedTask::Junk);
     EXPECT_FALSE(FindLogFile(L"JunkLog.txt"));
     EXPECT_FALSE(FindLogFile(L"Manual_Junk_Log.txt"));
+}
+
+// A scratch folder that stands for a protected one (the Windows folder, say) for one test.
+struct ProtectedStandIn {
+    kestest::ScratchFolder dir;
+    std::wstring file = dir.WriteFile(L"system.dat", "keep");
+    std::wstring folder = ExcludeTrailingBackslash(dir.path());
+    ProtectedStandIn() {
+        auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
+        set->Add(folder);
+        ProtectedFolders::SetForThisProcess(set);
+    }
+    ~ProtectedStandIn() { ProtectedFolders::SetForThisProcess(nullptr); }
+    std::wstring Short() const {
+        wchar_t buf[1024];
+        DWORD n = ::GetShortPathNameW(folder.c_str(), buf, 1024);
+        return n > 0 && n < 1024 ? std::wstring(buf, n) : folder;
+    }
+};
+
+struct EnvironmentValue {
+    std::wstring name, old;
+    bool had;
+    EnvironmentValue(const wchar_t* n, const std::wstring& value) : name(n) {
+        wchar_t buf[2048];
+        DWORD len = ::GetEnvironmentVariableW(n, buf, 2048);
+        had = len > 0 && len < 2048;
+        if (had) old.assign(buf, len);
+        ::SetEnvironmentVariableW(n, value.c_str());
+    }
+    ~EnvironmentValue() { ::SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+};
+
+// Stored settings that Windows or another program could leave behind: an empty and a relative
+// folder row (the run starts in some folder, as a Run-key start does in the system folder), a
+// drive-relative row, a drive root in odd spellings and a temporary folder that is a protected
+// folder. Nothing of it is removed.
+TEST_F(UnattendedJunk, HostileFolderRowsAndTemporaryFolderRemoveNothing) {
+    kestest::ScratchFolder start;
+    std::wstring here = start.WriteFile(L"precious.dat", "x");
+    std::wstring below = start.WriteFile(L"sub\\precious.dat", "x");
+    std::wstring onDrive = drive.WriteFile(L"keep.dat", "x");
+    ProtectedStandIn system;
+    wchar_t oldDir[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, oldDir);
+    ASSERT_TRUE(::SetCurrentDirectoryW(start.path().c_str()));
+    {
+        EnvironmentValue tmp(L"TMP", system.folder), temp(L"TEMP", system.folder);
+        WriteRegInteger(kJunkPosKey, L"cbTemp", 1);
+        RegKey rows = OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
+        for (const std::wstring& row : {std::wstring(), std::wstring(L"sub\\"), std::wstring(L"X:"), std::wstring(L"X:\\."),
+                                        std::wstring(L"x:\\"), system.folder + L".\\", system.Short() + L"\\"})
+            SetDword(rows.get(), row, 1);
+        RunScheduledTask(SchedTask::Junk);
+    }
+    ::SetCurrentDirectoryW(oldDir);
+    for (const auto& f : {here, below, onDrive, system.file}) EXPECT_TRUE(FileExists(f)) << kestest::Narrow(f);
+    std::wstring log = JunkLog();
+    EXPECT_NE(log.find(L"  Skipped folder \""), std::wstring::npos);
+    EXPECT_NE(log.find(L"  Drives Already Clean: No junk files found"), std::wstring::npos);
+    EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+// An empty mask row sorts first: the drives are not walked for file types at all.
+TEST_F(UnattendedJunk, AnEmptyMaskRowWalksNoDrive) {
+    std::wstring junk = drive.WriteFile(L"old\\left.tmp", "junk");
+    WriteRegString(kJunkKey, L"ScanFor", L",1,*.tmp,1,");
+    WriteRegString(kJunkKey, L"ScanDesc", L"Empty,1,Temporary,1,");
+    RunScheduledTask(SchedTask::Junk);
+    EXPECT_TRUE(FileExists(junk));
+    EXPECT_EQ(JunkLog().find(L"Successfully scanned"), std::wstring::npos);
+}
+
+// Shell Folders values naming a protected folder in odd spellings: the history erase removes
+// nothing there and records nothing for the next start.
+TEST_F(UnattendedErase, ShellFoldersNamingAProtectedFolderRemoveNothing) {
+    ProtectedStandIn system;
+    const std::wstring sf = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    WriteRegString(sf, L"Cookies", system.folder + L".");
+    WriteRegString(sf, L"Cache", system.Short());
+    WriteRegString(sf, L"History", ExtractFilePath(system.folder) + L"\\" + ExtractFileName(system.folder));
+    WriteRegString(sf, L"Recent", system.folder + L" ");
+    RunScheduledTask(SchedTask::Eraser);
+    EXPECT_TRUE(FileExists(system.file));
+    RegKey privacy = OpenKey(HKEY_CURRENT_USER, kEraserPrivacyKey, false);
+    EXPECT_TRUE(!privacy || EnumValueNames(privacy.get()).empty());
+    EXPECT_EQ(dialogs.Count(), 0u);
 }
 
 // The registry run over the scratch user hive only.

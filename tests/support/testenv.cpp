@@ -40,6 +40,11 @@ std::string ReadTextFile(const std::wstring& path) {
     return out;
 }
 
+// The exact item, also for names that end in a dot or a blank.
+static std::wstring Exact(const std::wstring& path) {
+    return path.size() > 2 && path[1] == L':' ? L"\\\\?\\" + path : path;
+}
+
 void RemoveTree(const std::wstring& folder) {
     std::wstring f = IncludeTrailingBackslash(folder);
     if (f.size() <= 3) return;  // never a drive root
@@ -53,10 +58,10 @@ void RemoveTree(const std::wstring& folder) {
             if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 RemoveTree(p);
             } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                ::RemoveDirectoryW(p.c_str());
+                ::RemoveDirectoryW(Exact(p).c_str());
             } else {
-                ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(p.c_str());
+                ::SetFileAttributesW(Exact(p).c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(Exact(p).c_str());
             }
         } while (::FindNextFileW(h, &fd));
         ::FindClose(h);
@@ -74,7 +79,7 @@ static void EmptyFolder(const std::wstring& folder) {
         if (name == L"." || name == L".." || name == L".windows-label") continue;
         std::wstring p = folder + name;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-        else { ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL); ::DeleteFileW(p.c_str()); }
+        else { ::SetFileAttributesW(Exact(p).c_str(), FILE_ATTRIBUTE_NORMAL); ::DeleteFileW(Exact(p).c_str()); }
     } while (::FindNextFileW(h, &fd));
     ::FindClose(h);
 }

@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "scan/TreeScan.h"
 #include "ui/dialogs.h"
 
@@ -230,14 +231,15 @@ void TfrmNet::EmptyNetscapeCaches(const std::wstring& folder) {
 bool TfrmNet::EmptyTraceFolder(const std::wstring& folder) {
     if (!DirectoryExists(folder)) return false;
     if (IsFolderEmpty(IncludeTrailingBackslash(folder))) return true;
-    bool ok = DeleteFolderContents(folder, false);
-    // A folder that may not be emptied at all is left alone. Otherwise the shell may have
-    // stopped at the first file in use: the rest go one by one, and what still stays is
-    // reported like any other file that could not be deleted.
-    if (!IsSafeFolderToEmpty(folder)) return false;
-    for (const auto& f : ListFilesBelow(folder))
-        if (!::DeleteFileW(f.c_str())) Eraser().FailedFiles.push_back(f);
-    return ok && IsFolderEmpty(IncludeTrailingBackslash(folder));
+    // Through the removal gate: a folder it refuses (a drive root, a protected folder in any
+    // spelling, a link) is left alone; links inside are removed as links, never entered. What
+    // stays is reported like any other file that could not be deleted.
+    EmptyFolderResult r = RemovalGate().EmptyFolder(folder, false);
+    if (r.folder.outcome == RemovalOutcome::Refused || r.folder.outcome == RemovalOutcome::Vanished) return false;
+    for (const auto& item : r.items)
+        if (item.outcome == RemovalOutcome::Failed || item.outcome == RemovalOutcome::Refused)
+            Eraser().FailedFiles.push_back(item.path);
+    return r.AllGone();
 }
 
 void TfrmNet::ShowWarning() {

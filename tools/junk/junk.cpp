@@ -8,6 +8,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
 #include "scan/SHFileOp.h"
@@ -58,6 +59,12 @@ Signature ReadSignature(HANDLE h) {
     if (n >= 2 && b[0] == 'M' && b[1] == 'Z') return Signature::Program;
     if (n == 4 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0) return Signature::IconFile;
     return Signature::Other;
+}
+
+// The "\\?\" form of a listed file, so that "report.txt." is never taken for "report.txt".
+std::wstring ExactPath(const std::wstring& path) {
+    CanonicalPath c = Canonicalize(path, PathKind::File);
+    return c.ok ? c.Extended() : path;
 }
 
 }  // namespace
@@ -521,20 +528,27 @@ void TfrmJunk::cmdGoClick() {
         bool stopped = false;
         auto may = [&](TTreeScanner& s) { return !stopped && (stopped = !s.KeepScanning, !stopped); };
         if (cbTemp.Checked() && may(ts)) {
-            Walk(ts, GetTempFolder(), L"*.*");
+            WalkFolderForRemoval(GetTempFolder());
             Advance();
         }
         if (lvFolderFind.Count() > 0 && !stopped) {
             for (const auto& folder : CheckedTexts(lvFolderFind)) {
                 if (!may(ts)) break;
-                Walk(ts, folder, L"*.*");
+                WalkFolderForRemoval(folder);
             }
             Advance();
         }
         if (!stopped) {
+            // Every checked mask, empty ones included: an empty mask sorts first and then no
+            // drive is walked.
             std::wstring masks;
-            for (const auto& r : ScanTypes())
-                if (r.checked) masks += (masks.empty() ? L"" : L",") + r.mask;
+            bool first = true;
+            for (const auto& r : ScanTypes()) {
+                if (!r.checked) continue;
+                if (!first) masks += L",";
+                masks += r.mask;
+                first = false;
+            }
             ts.SetFileMaskCommaText(masks);
             if (!ts.FileMask().empty()) {
                 for (wchar_t d : drives) {
@@ -558,6 +572,19 @@ void TfrmJunk::cmdGoClick() {
     finish();
 }
 
+void TfrmJunk::WalkFolderForRemoval(const std::wstring& folder) {
+    // Every file of these folders is listed for removal: the folder must be one the removal gate
+    // would empty (never an empty or relative path, which would mean the current folder, nor a
+    // protected folder or a drive root in any spelling).
+    CanonicalPath canonical;
+    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
+    if (!why.empty()) {
+        Log(L"  Skipped folder \"" + folder + L"\": " + why + L".");
+        return;
+    }
+    Walk(ts, IncludeTrailingBackslash(canonical.path), L"*.*");
+}
+
 void TfrmJunk::Walk(TTreeScanner& scanner, const std::wstring& root, const std::wstring& masks) {
     if (&scanner == &ts) scanner.SetFileMaskCommaText(masks);
     scanner.InitialDirectory = root;
@@ -575,6 +602,7 @@ void TfrmJunk::ScanStart() {
     lv.Clear();
     lv.ClearDeferred();
     listed_.Clear();
+    foundIn_.clear();
     int drives = static_cast<int>(DiskListView1.GetSelectedDrives().size());
     int max = drives + (cbTemp.Checked() ? 1 : 0) + (cbZeroLength.Checked() ? drives : 0) +
               (lvFolderFind.Count() > 0 ? 1 : 0);
@@ -658,6 +686,7 @@ void TfrmJunk::tsZeroFileFound(TTreeScanner& s) {
 
 void TfrmJunk::OfferFile(const TTreeScanner& s) {
     RuleWorker::File f{s.FileFound(), s.FileAttributes(), s.FileSize64(), s.FileLastWrite()};
+    foundIn_[UpperCase(f.path)] = s.InitialDirectory;
     if (!filter_.OpensFiles()) {
         if (!filter_.Restricted(f.path, f.attributes)) AddFoundRow(f);
         return;
@@ -708,25 +737,61 @@ int TfrmJunk::AddAssociatedIcon(const std::wstring& path) {
 bool TfrmJunk::Perform_Delete(const std::wstring& path) {
     ui::ProcessMessages();
     TShellFileOp& op = commontools().ShellFileOp1();
-    op.AddFile(path);
-    std::wstring line;
-    if (optDelete.Checked()) {
+    // A file the recycle bin cannot take is deleted for good only when the user says so; an
+    // unattended run keeps it and logs why.
+    struct Question {
+        TShellFileOp& op;
+        ~Question() { op.OnNotRecyclable = nullptr; }
+    } question{op};
+    if (!Unattended)
+        op.OnNotRecyclable = [](const std::wstring& file, const std::wstring& why) {
+            std::wstring text = L"The file \"" + file + L"\" cannot be moved to the recycle bin (" + why +
+                                L").\r\rDo you want to delete it permanently?";
+            return ui::MessageBox(text, L"Please confirm", ui::MsgIcon::Warning, ui::MsgButtons::YesNo) ==
+                           ui::MsgResult::Yes
+                       ? NotRecyclableChoice::DeletePermanently
+                       : NotRecyclableChoice::Keep;
+        };
+    auto root = foundIn_.find(UpperCase(path));
+    op.AddFile(path, root != foundIn_.end() ? root->second : std::wstring());
+    if (optDelete.Checked())
         op.Delete();
-        line = L"  Permanently deleting: " + path;
-    } else if (optMove.Checked()) {
+    else if (optMove.Checked())
         op.MoveTo(deMove.Text());
-        line = L"  Relocating file: " + path + L"\r     To: " + deMove.Text();
-    } else {
+    else
         op.Recycle();
-        line = L"  Moving to recycle bin: " + path;
+    RemovalResult r = op.LastResults().empty() ? RemovalResult{} : op.LastResults().front().result;
+    r.path = path;
+    // The line tells what really happened, whatever removal was asked for.
+    switch (r.outcome) {
+        case RemovalOutcome::Deleted: Log(L"  Permanently deleting: " + path); break;
+        case RemovalOutcome::Recycled: Log(L"  Moving to recycle bin: " + path); break;
+        case RemovalOutcome::Moved: Log(L"  Relocating file: " + path + L"\r     To: " + deMove.Text()); break;
+        default: Log(L"  Unable to remove \"" + path + L"\".  " + RemovalFailureText(r)); break;
     }
-    bool removed = op.WasRemoved(path);
-    Log(removed ? line : L"  Unable to remove \"" + path + L"\".  The file was not removed.");
-    return removed;
+    return r.Removed();
+}
+
+std::wstring RemovalFailureText(const RemovalResult& r) {
+    switch (r.outcome) {
+        case RemovalOutcome::Vanished: return L"The file no longer exists.";
+        case RemovalOutcome::Refused: return L"The file was not removed: " + r.reason + L".";
+        case RemovalOutcome::Failed: return L"The file could not be removed: " + r.reason + L".";
+        default: return L"The file was not removed.";
+    }
 }
 
 void TfrmJunk::cmdDeleteClick() {
     if (lv.SelectedCount() == 0) return;
+    // Moving needs a folder to move to: without one nothing is touched and the rows stay.
+    if (optMove.Checked() && !DirectoryExists(deMove.Text())) {
+        const wchar_t* text =
+            L"You must specify a valid folder to move files to if you are going to use this removal option.";
+        if (Unattended) Log(std::wstring(L"  ") + text);
+        else ui::MessageBox(text, ui::ApplicationTitle(), ui::MsgIcon::Warning);
+        Status(L"No file was moved: no folder to move files to.");
+        return;
+    }
     if (!Unattended && cbConfirm.Checked() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
@@ -743,7 +808,8 @@ void TfrmJunk::cmdDeleteClick() {
     try {
         for (int i : selected) {
             const std::wstring path = lv.ItemText(i, 0);
-            if (FileExists(path) && IsFileInUse(path)) {
+            const std::wstring exact = ExactPath(path);
+            if (FileExists(exact) && IsFileInUse(exact)) {
                 std::wstring line = L"  Unable to remove \"" + path + L"\".  This file is currently in use.";
                 if (Unattended && LogEvents) WriteLogLine(kLogJunk, line);
                 if (!Unattended && LogJunk) {
@@ -756,7 +822,7 @@ void TfrmJunk::cmdDeleteClick() {
             }
             uint64_t size = 0;
             WIN32_FILE_ATTRIBUTE_DATA fa;
-            if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa))
+            if (::GetFileAttributesExW(exact.c_str(), GetFileExInfoStandard, &fa))
                 size = (static_cast<uint64_t>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
             if (Perform_Delete(path)) {
                 RemovedBytes += static_cast<int64_t>(size);
@@ -783,6 +849,7 @@ void TfrmJunk::cmdDeleteClick() {
 
 void TfrmJunk::DeleteRow(int index) {
     listed_.Remove(lv.ItemText(index, 0));
+    foundIn_.erase(UpperCase(lv.ItemText(index, 0)));
     lv.DeleteItem(index);
 }
 
@@ -818,7 +885,7 @@ void TfrmJunk::lvDblClick() {
     if (lv.Count() == 0) return;
     int i = lv.SelectedIndex();
     if (i < 0) return;
-    if (FileExists(lv.ItemText(i, 0)))
+    if (FileExists(ExactPath(lv.ItemText(i, 0))))
         ShowFileProperties(lv.ItemText(i, 0), Handle());
     else
         DeleteRow(i);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
 #include "scan/TreeScan.h"
@@ -110,6 +112,9 @@ private:
     }
     void ShowPendingStatus();
     void Walk(TTreeScanner& scanner, const std::wstring& root, const std::wstring& masks);
+    // Walks a folder all of whose files are listed (the temporary folder, the folder rows),
+    // only when the removal gate would empty it; otherwise logs why it was skipped.
+    void WalkFolderForRemoval(const std::wstring& folder);
     void Advance() { pg().SetPosition(pg().Position() + 1); }
     void tsFileFound(TTreeScanner& s);
     void tsZeroFileFound(TTreeScanner& s);
@@ -140,11 +145,15 @@ private:
     bool statusPending_ = false;
     ui::ImageList ilFileIcons{16, 64};
     ListedPaths listed_;
+    std::unordered_map<std::wstring, std::wstring> foundIn_;   // upper-cased path -> root of its walk
     JunkFilter filter_;
     RuleWorker tester_;
     std::vector<std::wstring> walked_;
     bool scanning_ = false;
 };
+
+// The end of an "  Unable to remove" line: why the gate did not remove the file.
+std::wstring RemovalFailureText(const RemovalResult& r);
 
 // Creates the junk cleaner, shows it modally and frees it (the navigator's button).
 void ShowJunkCleaner();

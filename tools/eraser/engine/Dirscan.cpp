@@ -80,9 +80,10 @@ std::vector<std::wstring> ListFilesBelow(const std::wstring& folder, size_t limi
 bool TraceFileEraser::DeleteTraceFile(const std::wstring& folder, const WIN32_FIND_DATAW& entry) {
     if (UpperCase(entry.cFileName) == L"INDEX.DAT") return true;
     const std::wstring path = folder + entry.cFileName;
-    if (::DeleteFileW(path.c_str()))
+    RemovalResult r = Gate.Delete(path, folder);
+    if (r.Removed())
         ++DeletedCount;
-    else
+    else if (r.outcome != RemovalOutcome::Vanished)
         FailedFiles.push_back(path);
     return true;
 }
@@ -198,19 +199,32 @@ std::vector<std::wstring> IndexFolderCandidates(const std::wstring& text) {
     return names;
 }
 
-int EraseIndexedFolders(const std::wstring& folderIn, TraceFileEraser& eraser) {
-    const std::wstring folder = ExcludeTrailingBackslash(folderIn);
+std::optional<std::wstring> IndexedFolder(const std::wstring& folderIn, const std::wstring& name) {
+    CanonicalPath folder = Canonicalize(folderIn, PathKind::Folder);
+    if (!folder.ok) return std::nullopt;
+    auto folderInfo = QueryItem(folder.Extended());
+    if (!folderInfo) return std::nullopt;
+    // The name must stay a single part directly inside the folder, spelled exactly.
+    CanonicalPath sub = Canonicalize(folder.path + (folder.isRoot ? L"" : L"\\") + name, PathKind::Folder);
+    if (!sub.ok || sub.Parent() != folder.path) return std::nullopt;
+    auto parentInfo = QueryItem(Canonicalize(sub.Parent(), PathKind::Folder).Extended());
+    if (!parentInfo || !(parentInfo->id == folderInfo->id)) return std::nullopt;
+    if (!folderInfo->IsFolder() || !RemovalGate().CheckFolder(sub.path).empty()) return std::nullopt;
+    return sub.path;
+}
+
+int EraseIndexedFolders(const std::wstring& folder, const std::vector<std::wstring>& names, TraceFileEraser& eraser) {
     int walked = 0;
-    for (const auto& name : IndexFolderCandidates(ReadIndexText(folder))) {
-        const std::wstring sub = folder + L"\\" + name;
-        wchar_t full[MAX_PATH * 2];
-        DWORD n = ::GetFullPathNameW(sub.c_str(), MAX_PATH * 2, full, nullptr);
-        if (n == 0 || n >= MAX_PATH * 2 || !IsPathInside(full, folder)) continue;
-        const DWORD a = ::GetFileAttributesW(sub.c_str());
-        if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        ScanDirectory(sub + L"\\", L"*.*", eraser.DeleteCallback());
+    for (const auto& name : names) {
+        auto sub = IndexedFolder(folder, name);
+        if (!sub) continue;
+        ScanDirectory(*sub + L"\\", L"*.*", eraser.DeleteCallback());
         ++walked;
     }
     return walked;
+}
+
+int EraseIndexedFolders(const std::wstring& folderIn, TraceFileEraser& eraser) {
+    const std::wstring folder = ExcludeTrailingBackslash(folderIn);
+    return EraseIndexedFolders(folder, IndexFolderCandidates(ReadIndexText(folder)), eraser);
 }

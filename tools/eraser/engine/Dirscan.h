@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+#include "core/removal.h"
 
 // Called with the folder (ending in a backslash) and the entry found; answers whether the walk
 // goes on.
@@ -22,8 +24,9 @@ bool ScanDirectory(const std::wstring& folder, const std::wstring& mask, const S
 // Deletes trace files and keeps the list of those that could not be deleted.
 class TraceFileEraser {
 public:
-    // Every file but "index.dat" (any case) is deleted with a plain file deletion; a failure
-    // (in use, read-only, protected) puts the path into FailedFiles. Always goes on.
+    // Every file but "index.dat" (any case) is deleted for good through the removal gate, by
+    // its exact name and only while it is inside the walked folder; a failure (in use,
+    // protected, refused) puts the path into FailedFiles. Always goes on.
     bool DeleteTraceFile(const std::wstring& folder, const WIN32_FIND_DATAW& entry);
     // Removes the "browser.url_history" preference lines of a prefs.js file. A file that
     // cannot be rewritten goes to FailedFiles. Always goes on.
@@ -38,6 +41,14 @@ public:
 
     std::vector<std::wstring> FailedFiles;
     int DeletedCount = 0;
+    RemovalGate Gate = PlainDeletionGate();
+
+private:
+    static RemovalGate PlainDeletionGate() {
+        RemovalGate g;
+        g.RemoveReadOnly = false;   // a read-only trace file stays and is reported
+        return g;
+    }
 };
 
 // The text of prefs.js without the lines that contain user_pref("browser.url_history; line
@@ -61,6 +72,13 @@ std::wstring ReadIndexText(const std::wstring& folder);
 // wildcards, control characters and no "." or ".." (so a name never leaves the folder).
 std::vector<std::wstring> IndexFolderCandidates(const std::wstring& text);
 
-// For each candidate that names an existing folder directly below `folder`, walks it with
-// "*.*" and DeleteTraceFile. Throws like ReadIndexText. Answers the number of folders walked.
+// The folder an index name stands for: folder\name when that is an existing folder directly
+// inside `folder` (by identity), not a link and one the removal gate would empty; nothing
+// otherwise (a name that leaves the folder, names a link, or ends in a dot or a blank).
+std::optional<std::wstring> IndexedFolder(const std::wstring& folder, const std::wstring& name);
+
+// For each candidate that names an existing folder directly below `folder` (IndexedFolder),
+// walks it with "*.*" and DeleteTraceFile. Throws like ReadIndexText. Answers the number of
+// folders walked. The second form takes the names instead of reading the index.
 int EraseIndexedFolders(const std::wstring& folder, TraceFileEraser& eraser);
+int EraseIndexedFolders(const std::wstring& folder, const std::vector<std::wstring>& names, TraceFileEraser& eraser);

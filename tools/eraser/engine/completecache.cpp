@@ -1,6 +1,7 @@
 #include "tools/eraser/engine/completecache.h"
 #include "core/common.h"
 #include "core/registry.h"
+#include "core/removal.h"
 
 void CompletePendingFolders(const std::function<void(const std::wstring& step)>& onStep) {
     RegKey key = OpenKeyOrThrow(HKEY_CURRENT_USER, kPrivacyKey, true);
@@ -12,7 +13,9 @@ void CompletePendingFolders(const std::function<void(const std::wstring& step)>&
         if (!ValueExists(key.get(), item.value)) continue;
         if (onStep) onStep(item.step);
         std::wstring folder = GetString(key.get(), item.value).value_or(L"");
-        if (IsSafeFolderToEmpty(folder)) DeleteFolderContents(folder, false);
+        // Through the gate: a record naming a protected folder (in any spelling), a drive root, a
+        // relative or empty path, or a link, empties nothing.
+        RemovalGate().EmptyFolder(folder, false);
         ::RegDeleteValueW(key.get(), item.value);
     }
 }

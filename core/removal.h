@@ -1,0 +1,223 @@
+// The removal gate: the one way the program deletes, recycles, moves or empties anything.
+//
+// Every path a caller hands in is first reduced to the exact item the system will act on, and
+// refused when it is not a plain absolute path:
+//   - accepted spellings: "X:\a\b", "\\server\share\a\b" and their "\\?\" forms;
+//   - refused: empty text, relative ("a\b", ".\a") and drive-relative ("C:a", "\a") paths,
+//     device paths ("\\.\...", "\\?\GLOBALROOT\...", "\\?\Volume{...}"), wildcards, control
+//     characters, forward slashes, stream names ("a.txt:s"), empty components ("C:\\windows"),
+//     "." and ".." components, and folder parts ending in a dot or a blank ("C:\windows.\x"),
+//     which the system would silently read as another folder.
+//   - a file's own name may end in a dot or a blank: "report.txt." is acted on exactly, never
+//     confused with "report.txt", because the gate only ever acts through "\\?\" paths.
+//   - short (8.3) spellings are expanded to the long form.
+// The item is then identified by its volume serial number and file index and compared with the
+// protected folders (ProtectedFolders): a protected folder, any folder above one and any drive
+// root is never emptied, walked for removal or removed, whatever its spelling. A link
+// (junction, symbolic link, mount point) is removed as a link and never entered.
+//
+// Every operation reports, per item, what really happened (RemovalResult): removed for good,
+// recycled, moved, refused (with the reason), failed (with the system's error) or vanished
+// (gone before the gate came to it). A permanent deletion is never reported as recycled: when
+// the recycle bin cannot take an item (no bin for that drive, the bin is switched off, the file
+// is larger than the bin allows, a name the shell cannot handle) the gate asks the caller's
+// OnNotRecyclable first: an interactive caller asks the user, an unattended one keeps the file
+// and logs the reason (the default).
+//
+// Window-free: Win32 and the standard library only.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// --- identity ------------------------------------------------------------------------------------
+
+// A file or folder by identity: volume serial number and file index.
+struct FileId {
+    DWORD volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileId& o) const { return volume == o.volume && index == o.index; }
+};
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.index ^ (uint64_t(id.volume) << 32)); }
+};
+
+// What the system says about an item opened as itself (a link is not followed).
+struct ItemInfo {
+    FileId id;
+    DWORD attributes = 0;
+    uint64_t size = 0;
+    bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+// Opens `path` (any spelling the system accepts; the gate passes "\\?\" paths) without following
+// a link. Nothing when it cannot be opened; *error then holds the system's error code.
+std::optional<ItemInfo> QueryItem(const std::wstring& path, DWORD* error = nullptr);
+
+// --- canonical paths -----------------------------------------------------------------------------
+
+enum class PathKind {
+    File,     // the last part names the item itself: it may end in a dot or a blank
+    Folder,   // every part is a folder: none may end in a dot or a blank
+};
+
+struct CanonicalPath {
+    bool ok = false;
+    std::wstring path;     // "X:\a\b" or "\\server\share\a": long form, no trailing backslash
+                           // (a drive root keeps its backslash: "X:\")
+    std::wstring reason;   // why the text was refused (when !ok)
+    bool isRoot = false;   // a drive root or the root of a share
+    // The "\\?\" form the system is handed.
+    std::wstring Extended() const;
+    // The folder that holds the item ("" for a root).
+    std::wstring Parent() const;
+    std::wstring Name() const;
+};
+
+// The exact item a path names, or the reason it is refused (see the top of this file). Never
+// resolved against the current folder.
+CanonicalPath Canonicalize(const std::wstring& path, PathKind kind);
+
+// --- the protected set ---------------------------------------------------------------------------
+
+// Folders that are never emptied, walked for removal or removed. A protected folder protects
+// itself and every folder above it (by identity, also through the host path it really lives
+// at); drive roots are always protected.
+class ProtectedFolders {
+public:
+    // The real folders of this machine and user: the Windows and system folders, Program Files
+    // and its 32-bit twin, ProgramData, the profiles folder and every profile root, the user's
+    // profile, application data, Documents and Desktop, and the program's own folder.
+    static ProtectedFolders FromSystem();
+    // The set every caller that is handed no set uses: FromSystem(), built once (again when the
+    // program folder changes), unless a test installed another one.
+    static std::shared_ptr<const ProtectedFolders> ForThisProcess();
+    // Tests: the set ForThisProcess() answers from now on; nullptr restores the real one.
+    static void SetForThisProcess(std::shared_ptr<const ProtectedFolders> set);
+
+    // Protects the folder and every folder above it. A folder that does not exist adds nothing.
+    void Add(const std::wstring& folder);
+    // Protects the folder (as Add) and every folder directly inside it (the profiles folder).
+    void AddWithChildren(const std::wstring& folder);
+    // The folders as added (for messages and tests).
+    const std::vector<std::wstring>& Folders() const { return folders_; }
+
+    bool Contains(const FileId& id) const { return ids_.count(id) != 0; }
+    // Why the item may not be emptied, walked for removal or removed; empty when it may.
+    std::wstring Check(const CanonicalPath& item, const ItemInfo& info) const;
+
+private:
+    void AddChain(const std::wstring& folder);
+    std::unordered_set<FileId, FileIdHash> ids_;
+    std::unordered_map<FileId, std::wstring, FileIdHash> names_;   // what each id protects
+    std::vector<std::wstring> folders_;
+};
+
+// --- results ---------------------------------------------------------------------------------------
+
+enum class RemovalOutcome {
+    Deleted,    // removed for good
+    Recycled,   // in the recycle bin
+    Moved,      // in the move-to folder (see target)
+    Refused,    // not touched: reason says why
+    Failed,     // the system refused: error and reason say why
+    Vanished,   // was already gone
+};
+
+struct RemovalResult {
+    std::wstring path;     // as the caller gave it
+    std::wstring target;   // a move: where the item went
+    RemovalOutcome outcome = RemovalOutcome::Refused;
+    std::wstring reason;   // Refused/Failed: a short text fit for a log line
+    DWORD error = 0;       // Failed: the system's error code
+    uint64_t size = 0;     // the size of the file acted on
+    bool Removed() const {
+        return outcome == RemovalOutcome::Deleted || outcome == RemovalOutcome::Recycled ||
+               outcome == RemovalOutcome::Moved;
+    }
+};
+
+// "removed permanently", "moved to the recycle bin", "moved to <target>", "refused: <reason>",
+// "failed: <reason>", "already gone".
+std::wstring DescribeOutcome(const RemovalResult& r);
+
+// What to do with an item the recycle bin cannot take.
+enum class NotRecyclableChoice { Keep, DeletePermanently };
+using NotRecyclableQuestion = std::function<NotRecyclableChoice(const std::wstring& path, const std::wstring& why)>;
+
+// Why the recycle bin cannot take the item (a canonical, existing file); empty when it can.
+using RecycleProbe = std::function<std::wstring(const CanonicalPath& item, const ItemInfo& info)>;
+// The probe of this platform: on Windows the drive must be a fixed local disk whose bin is not
+// switched off and large enough for the file; under Wine (whose shell recycles into the trash
+// folder of the user's home) the file must be renameable into that trash, that is on the same
+// host file system; everywhere the shell must be able to name the item exactly.
+std::wstring PlatformRecycleProbe(const CanonicalPath& item, const ItemInfo& info);
+
+// The result of emptying a folder: every item inside it that was acted on, refused or failed.
+struct EmptyFolderResult {
+    RemovalResult folder;                  // the folder itself: Refused/Vanished/Failed, or
+                                           // Deleted when everything inside it is gone
+    std::vector<RemovalResult> items;      // one row per file, link or subfolder acted on
+    bool AllGone() const { return folder.outcome == RemovalOutcome::Deleted; }
+    size_t RemovedCount() const;
+    size_t FailedCount() const;            // Failed and Refused items
+};
+
+// --- the gate ----------------------------------------------------------------------------------------
+
+class RemovalGate {
+public:
+    // Uses ProtectedFolders::ForThisProcess().
+    RemovalGate();
+    explicit RemovalGate(std::shared_ptr<const ProtectedFolders> set);
+
+    // Asked before an item the recycle bin cannot take would be deleted for good. Unset: the
+    // item is kept and reported Refused with the reason (what an unattended run wants).
+    NotRecyclableQuestion OnNotRecyclable;
+    // Replaces PlatformRecycleProbe (tests).
+    RecycleProbe Probe;
+    // Read-only files are removed like others (their attribute cleared first); false leaves
+    // them and reports them Failed, as a plain file deletion would.
+    bool RemoveReadOnly = true;
+
+    // Single files (or links, removed as links). `within`, when given, is the folder the item
+    // was meant to be in: an item that is not inside it (by identity), or that is reached from
+    // it through a link, is refused. Folders are refused: use EmptyFolder.
+    RemovalResult Delete(const std::wstring& path, const std::wstring& within = L"");
+    RemovalResult Recycle(const std::wstring& path, const std::wstring& within = L"");
+    // Moves the file into `folder`, never overwriting: a taken name gets "name (2).ext", ...
+    // when renameOnCollision is set and is refused otherwise. A missing folder is created when
+    // makeFolder is set.
+    RemovalResult Move(const std::wstring& path, const std::wstring& folder, const std::wstring& within = L"",
+                       bool renameOnCollision = true, bool makeFolder = false);
+
+    // Whether a folder may be emptied or walked for removal: empty when it may, otherwise why
+    // not (bad spelling, missing, a link, a protected folder or above one, a drive root).
+    // *canonical receives the folder as the system names it.
+    std::wstring CheckFolder(const std::wstring& folder, CanonicalPath* canonical = nullptr);
+    // Removes everything inside the folder, never the folder itself: files are deleted (or
+    // recycled), links are removed as links and never entered, subfolders are emptied and
+    // removed; a protected subfolder is left alone (reported Refused).
+    EmptyFolderResult EmptyFolder(const std::wstring& folder, bool recycle);
+
+    const ProtectedFolders& Protected() const { return *set_; }
+
+private:
+    enum class Action { Delete, Recycle, Move };
+    RemovalResult Act(Action action, const std::wstring& path, const std::wstring& within, const std::wstring& folder,
+                      bool renameOnCollision, bool makeFolder);
+    // Checks the item against `within`: empty when it is inside, through no link.
+    std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within);
+    RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
+    RemovalResult RecycleItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
+    void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);
+
+    std::shared_ptr<const ProtectedFolders> set_;
+};
+
