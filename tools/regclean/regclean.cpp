@@ -330,14 +330,26 @@ void TfrmRegClean::ScanRegistry() {
     aviSearch.SetVisible(true);
     aviSearch.SetActive(true);
     tb.SetButtonEnabled(cmdRemove, false);
+    // One memory of drives, folders and files for the whole scan.
+    ReferenceChecker checker;
+    ULONGLONG lastLook = 0;
     for (int i = 0; i < 4; ++i) {
         if (StopRequested || !lvScanFor.Checked(i)) continue;
         LogLine(std::wstring(L"  Analyzing: ") + kAreas[i].logName + L"...");
         sb.SetPanelText(0, std::wstring(L"Analyzing: ") + kAreas[i].logName);
         static const HKEY roots[] = {HKEY_CURRENT_USER, HKEY_USERS, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE};
         RegistryWalker walker(roots[i], i == 3 ? L"HKEY_LOCAL_MACHINE" : kAreas[i].caption);
+        walker.Checker = &checker;
+        // The current user's hive, walked as HKEY_CURRENT_USER, is not walked again under its
+        // HKEY_USERS alias, so each of its values is listed once.
+        if (i == 1 && lvScanFor.Checked(0)) walker.KeysWalked = CurrentUserIdentities();
         walker.OnRow = [this](const RegRow& row) { AddRow(row); };
-        walker.OnAnalyzing = [this](const std::wstring& key) {
+        walker.OnAnalyzing = [this, &lastLook](const std::wstring& key) {
+            // The status and the message queue at the first value and then every few
+            // milliseconds: often enough for the stop button, rarely enough to cost nothing.
+            ULONGLONG now = ::GetTickCount64();
+            if (lastLook != 0 && now - lastLook < 25) return;
+            lastLook = now;
             sb.SetPanelText(1, L"Analyzing: " + key);
             ui::ProcessMessages();
         };
@@ -372,8 +384,8 @@ TfrmRegClean::RowOutcome TfrmRegClean::RemoveRow(int index) {
     HKEY root = nullptr;
     ParseRowCaption(row.caption, rootName, keyPath, root);
     LogLine(L"  Removing invalid reference...");
-    LogLine(L"      KEY: " + rootName + keyPath);
-    LogLine(L"      VALUE: " + row.valueName);
+    LogLine(L"      KEY: " + OneLineName(rootName + keyPath));
+    LogLine(L"      VALUE: " + OneLineName(row.valueName));
     bool hadUndo = undo_->Created();
     std::wstring error;
     RemoveResult result = RemoveRowValue(row, *undo_, error);
