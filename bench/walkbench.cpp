@@ -2,6 +2,7 @@
 //   BENCH <name> <median seconds> <ratio to bare>
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
 // kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\)
+// kes_bench registry [--values N] [--reps N]   bare, engine, bareareas, regwindow (regbench.cpp)
 // With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
 #include <windows.h>
 #include <algorithm>
@@ -111,9 +112,12 @@ std::wstring MaskText() {
 
 }  // namespace
 
+int RegistryBench(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"registry") return RegistryBench(argc, argv);
     if (argc < 3) {
-        std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N]\n");
+        std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N] | registry [--values N] [--reps N]\n");
         return 2;
     }
     std::wstring mode = argv[1], root = argv[2];
