@@ -20,6 +20,7 @@
 #include <vector>
 #include "core/paths.h"
 #include "core/registry.h"
+#include "bench/timing.h"
 #include "core/winhandle.h"
 #include "tools/regclean/regclean.h"
 #include "tools/regclean/regscan.h"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr const wchar_t* kScratch = L"Software\\KestruneBench\\Registry";
 
-double Seconds(const std::function<void()>& f) {
-    LARGE_INTEGER freq, a, b;
-    ::QueryPerformanceFrequency(&freq);
-    ::QueryPerformanceCounter(&a);
-    f();
-    ::QueryPerformanceCounter(&b);
-    return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 // The limit: open each key once, list its subkeys, read each value's name, type and data with
 // one call.
@@ -153,7 +146,7 @@ int WindowScan() {
     form.Unattended = true;   // no message boxes; LogEvents stays off: no log
     form.cbBackup.SetChecked(false);
     for (int i = 0; i < 4; ++i) form.lvScanFor.SetChecked(i, true);
-    g_windowSeconds = Seconds([&] { form.btnStart.Click(); });
+    g_windowSeconds = bench::Seconds([&] { form.btnStart.Click(); });
     return form.lv.Count();   // never closed: nothing is stored
 }
 
@@ -221,20 +214,16 @@ int RegistryBench(int argc, wchar_t** argv) {
     };
     for (int r = 0; r < reps; ++r)
         for (Measure& m : measures) {
-            double t = Seconds(m.run);
+            double t = bench::Seconds(m.run);
             if (std::wstring(m.name) == L"regwindow") t = g_windowSeconds;   // the scan, not the window's creation
             m.times.push_back(t);
         }
-    auto median = [](std::vector<double> t) {
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    };
     std::wprintf(L"registry: %d generated values (%d name missing files), %d rounds\n", count, missing, reps);
     std::wprintf(L"bare read %lld values, the default areas %lld; engine found %d, window listed %d\n", bareValues,
                  areaValues, engineRows, windowRows);
     for (Measure& m : measures) {
-        double t = median(m.times);
-        std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / median(measures[m.bare].times));
+        double t = bench::Median(m.times);
+        std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / bench::Median(measures[m.bare].times));
     }
     return 0;
 }

@@ -46,6 +46,14 @@ struct RegCleanEnv {
         for (int i : checked) f.lvScanFor.SetChecked(i, true);
     }
     static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    // A scan as the scheduler runs it, of the areas named, without the backup before it.
+    static void ScanUnattended(TfrmRegClean& f, std::initializer_list<int> areas, bool logEvents = false) {
+        f.Unattended = true;
+        f.LogEvents = logEvents;
+        f.cbBackup.SetChecked(false);
+        Areas(f, areas);
+        f.btnStart.Click();
+    }
 };
 
 }  // namespace
@@ -188,11 +196,7 @@ TEST(RegCleanWindow, UnattendedRunOnACleanRegistryWritesTheCleanBlock) {
     RegCleanEnv env;
     RegCleanEnv::Value(HKEY_CURRENT_USER, L"Software\\KT\\Live", L"ok", L"X:\\app\\app.exe");
     TfrmRegClean form;
-    form.Unattended = true;
-    form.LogEvents = true;
-    form.cbBackup.SetChecked(false);
-    RegCleanEnv::Areas(form, {0});
-    form.btnStart.Click();
+    RegCleanEnv::ScanUnattended(form, {0}, true);
     EXPECT_TRUE(form.ScanEnded);
     EXPECT_EQ(form.sb.PanelText(0), kScanCompleted);
     form.Close();
@@ -415,10 +419,7 @@ TEST(RegCleanWindow, TheCurrentUsersValuesAreListedOnceAndRemovedWithoutAliasRow
     }
     auto scan = [&](std::initializer_list<int> areas) {
         TfrmRegClean form;
-        form.Unattended = true;
-        form.cbBackup.SetChecked(false);
-        RegCleanEnv::Areas(form, areas);
-        form.btnStart.Click();
+        RegCleanEnv::ScanUnattended(form, areas);
         std::vector<std::wstring> rows;
         for (int i = 0; i < form.lv.Count(); ++i) rows.push_back(form.lv.ItemText(i, 0) + L" | " + form.lv.ItemText(i, 2));
         std::sort(rows.begin(), rows.end());
@@ -440,10 +441,7 @@ TEST(RegCleanWindow, TheCurrentUsersValuesAreListedOnceAndRemovedWithoutAliasRow
     // Removing everything leaves no row behind, and a rescan finds nothing.
     {
         TfrmRegClean form;
-        form.Unattended = true;
-        form.cbBackup.SetChecked(false);
-        RegCleanEnv::Areas(form, {0, 1});
-        form.btnStart.Click();
+        RegCleanEnv::ScanUnattended(form, {0, 1});
         ASSERT_EQ(form.lv.Count(), static_cast<int>(both.size()));
         form.Remove_All();
         EXPECT_EQ(form.lv.Count(), 0);
@@ -458,11 +456,7 @@ TEST(RegCleanWindow, NamesWithLineBreaksAreLoggedOnOneLineAndRestorable) {
     RegCleanEnv::Value(HKEY_CURRENT_USER, L"Software\\KT\\Dead", L"two\r\nlines \"q\"", L"X:\\gone\\a.exe");
     {
         TfrmRegClean form;
-        form.Unattended = true;
-        form.LogEvents = true;
-        form.cbBackup.SetChecked(false);
-        RegCleanEnv::Areas(form, {0});
-        form.btnStart.Click();
+        RegCleanEnv::ScanUnattended(form, {0}, true);
         ASSERT_EQ(form.lv.Count(), 1);
         form.Remove_All();
         EXPECT_EQ(form.RemovedCount, 1);
