@@ -6,6 +6,7 @@
 //   engine     the cleaner's walk and rule over the same two roots
 //   bareareas  the bare walk of the window's default areas: HKEY_CURRENT_USER, HKEY_USERS
 //              without the current user's hive shown there again, HKEY_LOCAL_MACHINE\Software
+//   engineareas  the engine over the same areas and the shared-DLL pass, without the window
 //   regwindow  the hidden Registry Cleaner's scan of its default areas (shared DLLs included),
 //              driven as the scheduler drives it, rows listed
 // Before timing, N generated string values (default 50,000) are written under a scratch key of
@@ -197,6 +198,21 @@ int RegistryBench(int argc, wchar_t** argv) {
             walker.ScanKeys(L"");
         }
     };
+    // The window's areas through the engine alone: what the window adds is the rest.
+    auto engineAreas = [&] {
+        ReferenceChecker checker;
+        struct Area { HKEY root; const wchar_t* path; bool users; } areas[] = {
+            {HKEY_CURRENT_USER, L"", false}, {HKEY_USERS, L"", true}, {HKEY_LOCAL_MACHINE, L"Software", false}};
+        for (const Area& a : areas) {
+            RegistryWalker walker(a.root, L"root");
+            walker.Checker = &checker;
+            if (a.users) walker.KeysWalked = alias;
+            walker.ScanKeys(a.path);
+        }
+        RegistryWalker dlls(HKEY_LOCAL_MACHINE, L"root");
+        dlls.Checker = &checker;
+        dlls.DoAnalyzeDLLs(kSharedDllKey, true);
+    };
     bare();   // warm the registry server
     engine();
 
@@ -210,6 +226,7 @@ int RegistryBench(int argc, wchar_t** argv) {
         {L"bare", bare, 0, {}},
         {L"engine", engine, 0, {}},
         {L"bareareas", bareAreas, 2, {}},
+        {L"engineareas", engineAreas, 2, {}},
         {L"regwindow", [&] { windowRows = WindowScan(); }, 2, {}},
     };
     for (int r = 0; r < reps; ++r)

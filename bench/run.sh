@@ -4,7 +4,7 @@
 #   bench/run.sh [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
-#   registry: bare, engine (to bare), bareareas, regwindow (to bareareas)
+#   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

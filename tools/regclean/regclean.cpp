@@ -359,9 +359,11 @@ void TfrmRegClean::ScanRegistry() {
                 if (lastLook != 0 && now - lastLook < 25) return;
                 lastLook = now;
                 sb.SetPanelText(1, L"Analyzing: " + key);
-                lv.EndUpdate();
+                // A hidden window (an unattended run) has nothing to redraw.
+                bool shown = ::IsWindowVisible(lv.Handle()) != FALSE;
+                if (shown) lv.EndUpdate();
                 ui::ProcessMessages();
-                lv.BeginUpdate();
+                if (shown) lv.BeginUpdate();
             };
             walker.StopRequested = [this] { return StopRequested; };
             if (i < 2) walker.ScanKeys(L"\\");
