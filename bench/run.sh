@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk).
-#   bench/run.sh [walk|junk|all] [--files N] [--seed S] [--reps R]
+# Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
+# and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
+#   bench/run.sh [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
+#   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,17 +40,23 @@ inner() {
   if [ "$KES_BENCH_MODE" = junk ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" junk 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = registry ] || [ "$KES_BENCH_MODE" = all ]; then
+    # The generated values go under a scratch key of the prefix's current user and are removed
+    # by the program at its end.
+    wine "$exe" registry --values "$KES_BENCH_VALUES" --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
-mode=walk files=100000 seed=1 reps=5
+mode=walk files=100000 seed=1 reps=5 values=50000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|all) mode="$1" ;;
+    walk|junk|registry|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|all] [--files N] [--seed S] [--reps R]" >&2; exit 2 ;;
+    --values) values="$2"; shift ;;
+    *) echo "usage: $0 [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -60,12 +68,15 @@ junk=$(( files / 20 ))
 cmake --build "$build" --target kes_bench >/dev/null
 
 tree="$build/bench-tree/f$files-s$seed"
-if [ ! -f "$tree/.ready" ]; then
+if [ "$mode" = registry ]; then
+  mkdir -p "$tree/root"   # no tree needed; the drive link still has a target
+elif [ ! -f "$tree/.ready" ]; then
   rm -rf "$tree"
   python3 "$top/bench/gentree.py" "$tree/root" "$files" "$folders" "$junk" "$seed"
   touch "$tree/.ready"
 fi
 build="$(cd "$build" && pwd)"
-export KES_BENCH_TREE="$tree/root" KES_BENCH_MODE="$mode" KES_BENCH_REPS="$reps" KES_BENCH_BUILD="$build"
+export KES_BENCH_TREE="$tree/root" KES_BENCH_MODE="$mode" KES_BENCH_REPS="$reps" KES_BENCH_BUILD="$build" \
+       KES_BENCH_VALUES="$values"
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$top/bench/run.sh" --inner

@@ -2,6 +2,7 @@
 //   BENCH <name> <median seconds> <ratio to bare>
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
 // kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\)
+// kes_bench registry [--values N] [--reps N]   bare, engine, bareareas, regwindow (regbench.cpp)
 // With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
 #include <windows.h>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "bench/timing.h"
 #include "core/winhandle.h"
 #include "scan/TreeScan.h"
 #if __has_include("tools/junk/junk.h")
@@ -25,14 +27,6 @@ namespace {
 const wchar_t* const kMasks[] = {L"*.~*", L"~*.*", L"*.??~", L"*.---", L"*.tmp", L"*._mp", L"*.old",
                                  L"*.bak", L"*.syd", L"*.chk", L"*.gid", L"mscreate.dir", L"0???????.nch"};
 
-double Seconds(const std::function<void()>& f) {
-    LARGE_INTEGER freq, a, b;
-    ::QueryPerformanceFrequency(&freq);
-    ::QueryPerformanceCounter(&a);
-    f();
-    ::QueryPerformanceCounter(&b);
-    return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 // The limit: one listing per folder, nothing else.
 long long g_entries = 0;
@@ -96,7 +90,7 @@ int RunJunkScanForBench(const std::wstring& root) {
     TfrmJunk form;
     form.Unattended = true;
     form.cbInUse.SetChecked(_wgetenv(L"KES_BENCH_NOINUSE") == nullptr);   // the stored choice would persist between runs
-    g_junkSeconds = Seconds([&] { form.cmdGo.Click(); });
+    g_junkSeconds = bench::Seconds([&] { form.cmdGo.Click(); });
     int rows = form.lv.Count();
     form.Close();
     return rows;
@@ -111,9 +105,12 @@ std::wstring MaskText() {
 
 }  // namespace
 
+int RegistryBench(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"registry") return RegistryBench(argc, argv);
     if (argc < 3) {
-        std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N]\n");
+        std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N] | registry [--values N] [--reps N]\n");
         return 2;
     }
     std::wstring mode = argv[1], root = argv[2];
@@ -156,17 +153,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     for (int r = 0; r < reps; ++r)
         for (auto& m : measures) {
-            double t = Seconds(m.run);
+            double t = bench::Seconds(m.run);
 #ifdef KES_BENCH_JUNK
             if (std::wstring(m.name) == L"junkscan") t = g_junkSeconds;   // the scan, not the window's creation
 #endif
             m.times.push_back(t);
         }
-    auto median = [](std::vector<double> t) {
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    };
-    const double bare = median(measures[0].times);
+    const double bare = bench::Median(measures[0].times);
     if (mode == L"walk") {
         std::wprintf(L"scanner13 found %lld files; permask13 found %lld (8.3 aliases match too)\n", found,
                      g_permaskFiles);
@@ -174,7 +167,7 @@ int wmain(int argc, wchar_t** argv) {
         std::wprintf(L"junkscan listed %d files\n", junkRows);
     }
     for (auto& m : measures) {
-        double t = median(m.times);
+        double t = bench::Median(m.times);
         std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / bare);
     }
     return 0;

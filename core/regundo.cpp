@@ -1,4 +1,5 @@
 #include "core/regundo.h"
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include "core/errors.h"
@@ -11,11 +12,17 @@ std::wstring ValueNameText(const std::wstring& name) {
     if (name.empty()) return L"@";
     std::wstring s = L"\"";
     for (wchar_t c : name) {
-        if (c == L'\\' || c == L'"') s += L'\\';
-        s += c;
+        if (c == L'\r') s += L"\\r";
+        else if (c == L'\n') s += L"\\n";
+        else {
+            if (c == L'\\' || c == L'"') s += L'\\';
+            s += c;
+        }
     }
     return s + L"\"";
 }
+
+bool KeyPathWritable(const std::wstring& keyPath) { return keyPath.find_first_of(L"\r\n") == std::wstring::npos; }
 
 // A REG_SZ that the editor can write as plain quoted text: terminated once, no controls inside.
 static bool PlainString(const RegValue& v, std::wstring& text) {
@@ -75,6 +82,23 @@ std::wstring ValueLine(const std::wstring& name, const RegValue& value) {
 }
 
 }  // namespace regfile
+
+std::wstring OneLineName(const std::wstring& name) {
+    bool plain = std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20 || c == 0x7f; });
+    if (plain) return name;
+    std::wstring s = L"\"";
+    for (wchar_t c : name) {
+        if (c == L'\r') s += L"\\r";
+        else if (c == L'\n') s += L"\\n";
+        else if (c == L'\\' || c == L'"') (s += L'\\') += c;
+        else if (c < 0x20 || c == 0x7f) {
+            wchar_t hex[8];
+            std::swprintf(hex, 8, L"\\x%02x", static_cast<unsigned>(c));
+            s += hex;
+        } else s += c;
+    }
+    return s + L"\"";
+}
 
 bool IsRegistryEditorFile(const std::wstring& path) {
     UniqueHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -148,6 +172,11 @@ bool RegUndoFile::Write(const std::wstring& text) {
 
 bool RegUndoFile::AppendValue(HKEY root, const std::wstring& rootName, const std::wstring& keyPath,
                               const std::wstring& name) {
+    if (!regfile::KeyPathWritable(keyPath)) {
+        lastError_ = L"The key " + OneLineName(rootName + L"\\" + NormalizeKeyPath(keyPath)) +
+                     L" has a line break in its name, which an undo file cannot hold.";
+        return false;
+    }
     RegKey key = OpenKey(root, NormalizeKeyPath(keyPath), false, KEY_QUERY_VALUE);
     if (!key) {
         lastError_ = L"The key " + rootName + L"\\" + NormalizeKeyPath(keyPath) + L" cannot be opened.";
@@ -155,7 +184,7 @@ bool RegUndoFile::AppendValue(HKEY root, const std::wstring& rootName, const std
     }
     std::optional<RegValue> v = QueryValue(key.get(), name);
     if (!v) {
-        lastError_ = L"The value \"" + name + L"\" cannot be read.";
+        lastError_ = L"The value " + OneLineName(name) + L" cannot be read.";
         return false;
     }
     return Write(KeyHeading(rootName, keyPath) + regfile::ValueLine(name, *v) + L"\r\n\r\n");
@@ -166,11 +195,15 @@ bool RegUndoFile::AppendTree(HKEY key, const std::wstring& fullName, std::wstrin
         lastError_ = L"The key " + fullName + L" is nested too deeply.";
         return false;
     }
+    if (!regfile::KeyPathWritable(fullName)) {
+        lastError_ = L"The key " + OneLineName(fullName) + L" has a line break in its name, which an undo file cannot hold.";
+        return false;
+    }
     text += L"[" + fullName + L"]\r\n";
     for (const std::wstring& name : EnumValueNames(key)) {
         std::optional<RegValue> v = QueryValue(key, name);
         if (!v) {
-            lastError_ = L"The value \"" + name + L"\" of " + fullName + L" cannot be read.";
+            lastError_ = L"The value " + OneLineName(name) + L" of " + OneLineName(fullName) + L" cannot be read.";
             return false;
         }
         text += regfile::ValueLine(name, *v) + L"\r\n";

@@ -9,7 +9,8 @@
 // The text of one registry-editor file, version 5 ("Windows Registry Editor Version 5.00").
 namespace regfile {
 inline constexpr const wchar_t* kHeader = L"Windows Registry Editor Version 5.00";
-// A quoted value name ("name") or @ for the default value.
+// A quoted value name ("name") or @ for the default value. Backslash, quote, carriage return
+// and line feed are escaped (\\ \" \r \n), so any name reads back as it was.
 std::wstring ValueNameText(const std::wstring& name);
 // The part after '=': "text", dword:0000000a, hex:.., hex(2):.., hex(7):.., hex(N):..
 // `nameLength` is the length of the text before '=' (the editor wraps hex lines near 80
@@ -17,7 +18,15 @@ std::wstring ValueNameText(const std::wstring& name);
 std::wstring ValueDataText(const RegValue& value, size_t nameLength);
 // One line: name=data (without the line break).
 std::wstring ValueLine(const std::wstring& name, const RegValue& value);
+// False when a key path cannot be written in a key heading: the format has no escapes there,
+// so a name with a line break would not read back.
+bool KeyPathWritable(const std::wstring& keyPath);
 }  // namespace regfile
+
+// A registry name for a log line: as it is when it holds no control characters, otherwise
+// quoted with the escapes of the registry editor's files (\r, \n, \\, \", and \xHH for other
+// control characters), so each name stays on its one line.
+std::wstring OneLineName(const std::wstring& name);
 
 // True when the file exists and starts with a registry editor header (UTF-16LE with byte order
 // mark and "Windows Registry Editor Version 5.00", or the older ANSI "REGEDIT4").

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "widgets/Hint.h"
 #include "core/logs.h"
 #include "core/paths.h"
@@ -45,6 +46,14 @@ struct RegCleanEnv {
         for (int i : checked) f.lvScanFor.SetChecked(i, true);
     }
     static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    // A scan as the scheduler runs it, of the areas named, without the backup before it.
+    static void ScanUnattended(TfrmRegClean& f, std::initializer_list<int> areas, bool logEvents = false) {
+        f.Unattended = true;
+        f.LogEvents = logEvents;
+        f.cbBackup.SetChecked(false);
+        Areas(f, areas);
+        f.btnStart.Click();
+    }
 };
 
 }  // namespace
@@ -187,11 +196,7 @@ TEST(RegCleanWindow, UnattendedRunOnACleanRegistryWritesTheCleanBlock) {
     RegCleanEnv env;
     RegCleanEnv::Value(HKEY_CURRENT_USER, L"Software\\KT\\Live", L"ok", L"X:\\app\\app.exe");
     TfrmRegClean form;
-    form.Unattended = true;
-    form.LogEvents = true;
-    form.cbBackup.SetChecked(false);
-    RegCleanEnv::Areas(form, {0});
-    form.btnStart.Click();
+    RegCleanEnv::ScanUnattended(form, {0}, true);
     EXPECT_TRUE(form.ScanEnded);
     EXPECT_EQ(form.sb.PanelText(0), kScanCompleted);
     form.Close();
@@ -371,4 +376,98 @@ TEST(RegCleanWindow, EscClosesTheWindowAndNeverStartsAScan) {
     EXPECT_FALSE(scanned);
     EXPECT_FALSE(form.ScanEnded);
     EXPECT_TRUE(form.IsClosed());
+}
+
+namespace {
+
+// HKEY_USERS as the system shows it: the current user's hive again under its SID (here the
+// scratch HKEY_CURRENT_USER itself), its classes again under SID_Classes (a link from
+// HKEY_CURRENT_USER\Software\Classes, as on Windows), and another user.
+struct UsersView {
+    RegKey users, me;
+    bool classesLinked = false;
+    UsersView() {
+        users = OpenKey(HKEY_LOCAL_MACHINE, L"KTUsers", true, KEY_ALL_ACCESS);
+        me = OpenKey(users.get(), L"S-1-5-21-KT", true, KEY_ALL_ACCESS);
+        RegKey classes = OpenKey(users.get(), L"S-1-5-21-KT_Classes", true, KEY_ALL_ACCESS);
+        std::wstring target = KeyIdentity(classes.get());
+        RegKey software = OpenKey(me.get(), L"Software", true, KEY_ALL_ACCESS);
+        RegKey link;
+        if (!target.empty() &&
+            ::RegCreateKeyExW(software.get(), L"Classes", 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr) == ERROR_SUCCESS)
+            classesLinked = ::RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                             reinterpret_cast<const BYTE*>(target.data()),
+                                             static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+        ::RegOverridePredefKey(HKEY_USERS, users.get());
+        ::RegOverridePredefKey(HKEY_CURRENT_USER, me.get());
+    }
+    // The scratch registry puts HKEY_CURRENT_USER back itself.
+    ~UsersView() { ::RegOverridePredefKey(HKEY_USERS, nullptr); }
+};
+
+}  // namespace
+
+TEST(RegCleanWindow, TheCurrentUsersValuesAreListedOnceAndRemovedWithoutAliasRows) {
+    RegCleanEnv env;
+    UsersView view;
+    RegCleanEnv::Value(HKEY_CURRENT_USER, L"Software\\KT\\Dead", L"mine", L"X:\\gone\\mine.exe");
+    RegCleanEnv::Value(HKEY_USERS, L"S-1-5-21-OTHER\\Software\\KT", L"theirs", L"X:\\gone\\theirs.exe");
+    if (view.classesLinked) {
+        RegCleanEnv::Value(HKEY_USERS, L"S-1-5-21-KT_Classes\\KT.File", L"icon", L"X:\\gone\\icon.dll");
+        ASSERT_TRUE(RegCleanEnv::Has(HKEY_CURRENT_USER, L"Software\\Classes\\KT.File", L"icon")) << "the link works";
+    }
+    auto scan = [&](std::initializer_list<int> areas) {
+        TfrmRegClean form;
+        RegCleanEnv::ScanUnattended(form, areas);
+        std::vector<std::wstring> rows;
+        for (int i = 0; i < form.lv.Count(); ++i) rows.push_back(form.lv.ItemText(i, 0) + L" | " + form.lv.ItemText(i, 2));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    std::vector<std::wstring> both = {
+        L"HKEY_CURRENT_USER: \\Software\\KT\\Dead | mine",
+        L"HKEY_USERS: \\S-1-5-21-OTHER\\Software\\KT | theirs",
+    };
+    if (view.classesLinked) both.insert(both.begin(), L"HKEY_CURRENT_USER: \\Software\\Classes\\KT.File | icon");
+    EXPECT_EQ(scan({0, 1}), both);
+    // Without HKEY_CURRENT_USER the user's hive is listed where HKEY_USERS shows it, once.
+    std::vector<std::wstring> usersOnly = scan({1});
+    EXPECT_EQ(std::count_if(usersOnly.begin(), usersOnly.end(),
+                            [](const std::wstring& r) { return r.find(L"| mine") != std::wstring::npos; }), 1)
+        << Narrow(usersOnly.empty() ? L"" : usersOnly[0]);
+    EXPECT_EQ(usersOnly.size(), both.size());
+
+    // Removing everything leaves no row behind, and a rescan finds nothing.
+    {
+        TfrmRegClean form;
+        RegCleanEnv::ScanUnattended(form, {0, 1});
+        ASSERT_EQ(form.lv.Count(), static_cast<int>(both.size()));
+        form.Remove_All();
+        EXPECT_EQ(form.lv.Count(), 0);
+        EXPECT_EQ(form.RemovedCount, static_cast<int>(both.size()));
+        form.Close();
+    }
+    EXPECT_TRUE(scan({0, 1}).empty());
+}
+
+TEST(RegCleanWindow, NamesWithLineBreaksAreLoggedOnOneLineAndRestorable) {
+    RegCleanEnv env;
+    RegCleanEnv::Value(HKEY_CURRENT_USER, L"Software\\KT\\Dead", L"two\r\nlines \"q\"", L"X:\\gone\\a.exe");
+    {
+        TfrmRegClean form;
+        RegCleanEnv::ScanUnattended(form, {0}, true);
+        ASSERT_EQ(form.lv.Count(), 1);
+        form.Remove_All();
+        EXPECT_EQ(form.RemovedCount, 1);
+        std::string undo = ReadTextFile(form.UndoFile().Path());
+        std::wstring text(reinterpret_cast<const wchar_t*>(undo.data()), undo.size() / 2);
+        EXPECT_NE(text.find(L"\r\n\"two\\r\\nlines \\\"q\\\"\"=\"X:\\\\gone\\\\a.exe\"\r\n"), std::wstring::npos) << Narrow(text);
+        form.Close();
+    }
+    EXPECT_FALSE(RegCleanEnv::Has(HKEY_CURRENT_USER, L"Software\\KT\\Dead", L"two\r\nlines \"q\""));
+    EXPECT_TRUE(RegCleanEnv::Contains(env.Log(kLogRegistry),
+                                      "      KEY: HKEY_CURRENT_USER\\Software\\KT\\Dead\r\n"
+                                      "      VALUE: \"two\\r\\nlines \\\"q\\\"\"\r\n"))
+        << env.Log(kLogRegistry);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include "core/paths.h"
 #include "core/registry.h"
@@ -40,9 +41,28 @@ std::vector<Found> Sorted(const std::vector<RegRow>& rows) {
 TEST(IsValidReference, JudgesOnlyPlainPathsOnFixedDrives) {
     ExtraDrive x(L'X'), cd(L'Y'), net(L'W'), floppy(L'V');
     x.WriteFile(L"app\\app.exe", "MZ");
+    x.WriteFile(L"lib\\vbscript.dll", "MZ");
+    x.WriteFile(L"lib\\LICENSE", "text");
     ::CreateDirectoryW(L"X:\\data.d", nullptr);
+    // A file whose full path is longer than the classic limit.
+    std::wstring deep = L"X:";
+    for (int i = 0; i < 6; ++i) {
+        deep += L"\\" + std::wstring(50, static_cast<wchar_t>(L'a' + i));
+        ::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr);
+    }
+    deep += L"\\deep.dll";
+    ASSERT_GT(deep.size(), static_cast<size_t>(MAX_PATH));
+    { UniqueHandle f(::CreateFileW((L"\\\\?\\" + deep).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); ASSERT_TRUE(f); }
+    struct RemoveDeep {
+        std::wstring path;
+        ~RemoveDeep() {
+            ::DeleteFileW((L"\\\\?\\" + path).c_str());
+            for (std::wstring p = ExtractFilePath(path); p.size() > 3; p = ExtractFilePath(ExcludeTrailingBackslash(p)))
+                ::RemoveDirectoryW((L"\\\\?\\" + ExcludeTrailingBackslash(p)).c_str());
+        }
+    } removeDeep{deep};
     std::wstring before = CurrentFolder();
-    struct Case { const wchar_t* s; bool valid; } cases[] = {
+    struct Case { std::wstring s; bool valid; } cases[] = {
         {L"", true}, {L"X:", true},
         {L"A:\\SETUP.EXE", true}, {L"b:\\gone\\x.exe", true},
         {L"%SystemRoot%\\x.dll", true},
@@ -53,10 +73,28 @@ TEST(IsValidReference, JudgesOnlyPlainPathsOnFixedDrives) {
         {L"X:\\app\\app.exe", true}, {L"x:\\APP\\APP.EXE", true},
         {L"X:\\app\\gone.exe", false}, {L"X:\\oldapp\\app.exe", false},
         {L"X:\\app", true}, {L"X:\\app\\", true}, {L"X:\\oldapp", false}, {L"X:\\oldapp\\", false},
+        {L"X:\\", true},
         {L"X:\\data.d", true},                                // a folder with a dot has readable attributes
+        // A resource index after an existing file: type libraries, icons, message tables.
+        {L"X:\\lib\\vbscript.dll\\2", true}, {L"X:\\lib\\VBSCRIPT.DLL\\-101", true},
+        {L"X:\\lib\\vbscript.dll,2", true}, {L"X:\\lib\\vbscript.dll,-101", true},
+        {L"X:\\lib\\gone.dll\\2", false}, {L"X:\\oldlib\\gone.dll\\2", false},
+        {L"X:\\lib\\vbscript.dll\\two", false}, {L"X:\\lib\\vbscript.dll\\2\\3", false},
+        {L"X:\\lib\\vbscript.dll\\", false}, {L"X:\\app\\2", false},
+        // An existing file of any name; a missing one without extension is still dead.
+        {L"X:\\lib\\LICENSE", true}, {L"x:\\lib\\license", true}, {L"X:\\lib\\gone", false},
+        {deep, true}, {deep.substr(0, deep.size() - 5) + L"gone.dll", false},
         {L"Y:\\gone\\x.exe", true}, {L"W:\\gone\\x.exe", true}, {L"V:\\gone", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidReference(c.s), c.valid) << Narrow(c.s);
+    // A scan's checker remembers what it saw: the same verdicts in any order, whatever was asked
+    // before (a folder's answer never stands in for a file's, nor one case for another).
+    ReferenceChecker checker;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[round == 0 ? i : std::size(cases) - 1 - i];
+            EXPECT_EQ(checker.IsValidReference(c.s), c.valid) << Narrow(c.s) << " round " << round;
+        }
     EXPECT_EQ(CurrentFolder(), before);
 }
 
@@ -104,6 +142,15 @@ TEST(RegScan, WalkReportsDeadNamesAndDataAndSkipsOtherTypes) {
     SetText(L"Software\\KT\\Dead", L"folder", L"X:\\nofolder", REG_EXPAND_SZ);
     SetText(L"Software\\KT\\Dead", L"X:\\dead\\name.exe", L"X:\\app\\app.exe");
     SetText(L"Software\\KT\\Deep\\Deeper\\Deepest", L"d", L"X:\\missing");
+    // Data larger than the walker's first buffer: a big binary is passed over, a big string read whole.
+    const std::wstring big = L"X:\\gone\\" + std::wstring(3000, L'b') + L".exe";
+    {
+        RegKey k = OpenKey(HKEY_CURRENT_USER, L"Software\\KT\\Big", true);
+        std::vector<BYTE> blob(20000, 0x41);
+        SetBinary(k.get(), L"blob", blob.data(), blob.size());
+        SetString(k.get(), L"big", big);
+        SetString(k.get(), L"after", L"X:\\gone\\after.exe");
+    }
     {
         RegKey k = OpenKey(HKEY_CURRENT_USER, L"Software\\KT\\Live", true);
         SetDword(k.get(), L"X:\\dword\\gone.exe", 5);
@@ -117,13 +164,15 @@ TEST(RegScan, WalkReportsDeadNamesAndDataAndSkipsOtherTypes) {
     walker.OnAnalyzing = [&](const std::wstring&) { ++analyzed; };
     ASSERT_TRUE(walker.ScanKeys(L""));
     std::vector<Found> expected = {
+        {L"HKEY_CURRENT_USER: \\Software\\KT\\Big", L"after", L"X:\\gone\\after.exe"},
+        {L"HKEY_CURRENT_USER: \\Software\\KT\\Big", L"big", big},
         {L"HKEY_CURRENT_USER: \\Software\\KT\\Dead", L"X:\\dead\\name.exe", L"X:\\app\\app.exe"},
         {L"HKEY_CURRENT_USER: \\Software\\KT\\Dead", L"folder", L"X:\\nofolder"},
         {L"HKEY_CURRENT_USER: \\Software\\KT\\Dead", L"gone", L"X:\\oldapp\\app.exe"},
         {L"HKEY_CURRENT_USER: \\Software\\KT\\Deep\\Deeper\\Deepest", L"d", L"X:\\missing"},
     };
     EXPECT_EQ(Sorted(rows), expected);
-    EXPECT_EQ(analyzed, 6);   // the string values only
+    EXPECT_EQ(analyzed, 8);   // the string values only
     std::wregex time(L"\\d\\d.\\d\\d.\\d{4} \\d\\d.\\d\\d(AM|PM)");
     for (const RegRow& r : rows) {
         EXPECT_EQ(r.image, kImgKeyRow);
@@ -211,6 +260,13 @@ TEST(RegScan, RemoveRowSavesBeforeDeletingAndReportsFailures) {
     RegRow noKey{L"HKEY_CURRENT_USER: \\Software\\KT\\Nowhere", kImgKeyRow, L"", L"gone", L""};
     EXPECT_EQ(RemoveRowValue(noKey, undo, error), RemoveResult::KeyMissing);
     EXPECT_EQ(error, L"Error opening registry key \\Software\\KT\\Nowhere");
+
+    // A key whose name the undo file cannot hold keeps its value.
+    SetText(L"Software\\KT\\two\r\nlines", L"v", L"X:\\gone\\v.exe");
+    RegRow broken{L"HKEY_CURRENT_USER: \\Software\\KT\\two\r\nlines", kImgKeyRow, L"", L"v", L""};
+    EXPECT_EQ(RemoveRowValue(broken, undo, error), RemoveResult::NotSaved);
+    EXPECT_NE(error.find(L"\"HKEY_CURRENT_USER\\\\Software\\\\KT\\\\two\\r\\nlines\""), std::wstring::npos) << Narrow(error);
+    EXPECT_TRUE(ValueExists(OpenKey(HKEY_CURRENT_USER, L"Software\\KT\\two\r\nlines", false).get(), L"v"));
 
     // An undo file that cannot be written keeps the value.
     dir.WriteFile(L"blocked", "a file where the folder should be");

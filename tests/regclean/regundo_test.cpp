@@ -50,8 +50,24 @@ TEST(RegFile, ValueLinesInTheEditorsFormat) {
         {L"z", Value(REG_NONE, {}), L"\"z\"=hex(0):"},
         {L"w", Value(REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}), L"\"w\"=hex(b):01,02,03,04,05,06,07,08"},
         {L"d3", Value(REG_DWORD, {1, 2, 3}), L"\"d3\"=hex(4):01,02,03"},
+        {L"two\r\nlines", Text(REG_SZ, L"x"), L"\"two\\r\\nlines\"=\"x\""},
+        {L"@", Text(REG_SZ, L"x"), L"\"@\"=\"x\""},
     };
     for (const Case& c : cases) EXPECT_EQ(regfile::ValueLine(c.name, c.value), c.line) << Narrow(c.line);
+}
+
+TEST(RegFile, LogNamesStayOnOneLine) {
+    struct Case { std::wstring name, logged; } cases[] = {
+        {L"X:\\plain\\name.exe", L"X:\\plain\\name.exe"},
+        {L"say \"hi\"", L"say \"hi\""},
+        {L"", L""},
+        {L"two\r\nlines", L"\"two\\r\\nlines\""},
+        {L"X:\\a\nb \"q\"", L"\"X:\\\\a\\nb \\\"q\\\"\""},
+        {L"tab\tbell\x07", L"\"tab\\x09bell\\x07\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OneLineName(c.name), c.logged) << Narrow(c.logged);
+    EXPECT_FALSE(regfile::KeyPathWritable(L"\\Software\\two\r\nlines"));
+    EXPECT_TRUE(regfile::KeyPathWritable(L"\\Software\\[odd] \"key\""));
 }
 
 TEST(RegFile, RecognisesEditorFiles) {
@@ -105,6 +121,18 @@ TEST(RegUndo, ImportRestoresWhatWasRemoved) {
         {L"number", Value(REG_DWORD, {0x78, 0x56, 0x34, 0x12})},
         {L"bytes", Value(REG_BINARY, std::vector<BYTE>(100, 0x5a))},
         {L"lines", Text(REG_SZ, L"a\r\nb")},
+        // Names and data that need escapes or another form to read back as they were.
+        {L"two\r\nlines", Text(REG_SZ, L"X:\\gone\\two.exe")},
+        {L"cr\ronly", Text(REG_SZ, L"\r")},
+        {L"lf\nonly\n", Text(REG_EXPAND_SZ, L"\n")},
+        {L"\"quoted\" \\back\\slash\\", Text(REG_SZ, L"\"\\\"\\")},
+        {L"@", Text(REG_SZ, L"not the default")},
+        {L"tab\tbell\x07=[x]", Text(REG_SZ, L"tab\there")},
+        {L"\\", Text(REG_SZ, L"")},
+        {L"no terminator", Value(REG_SZ, {0x41, 0, 0x42, 0})},
+        {L"nul inside", Value(REG_SZ, {0x41, 0, 0, 0, 0x42, 0, 0, 0})},
+        {L"empty", Value(REG_SZ, {})},
+        {L"\x3b1\x3c1\x3c7\x3b5\x3af\x3bf", Text(REG_SZ, L"\x3b1\r\n\x3b2")},
     };
     auto fill = [&](const std::wstring& path) {
         RegKey k = OpenKey(HKEY_CURRENT_USER, path, true, KEY_ALL_ACCESS);
@@ -119,6 +147,11 @@ TEST(RegUndo, ImportRestoresWhatWasRemoved) {
             std::optional<RegValue> got = QueryValue(k.get(), name);
             ASSERT_TRUE(got) << Narrow(name);
             EXPECT_EQ(got->type, v.type) << Narrow(name);
+            // Wine's registry editor ends string data read from hex with a NUL when it has
+            // none (the system's own editor keeps the bytes); the text reads the same.
+            std::vector<BYTE> terminated = v.data;
+            terminated.insert(terminated.end(), {0, 0});
+            if (name == L"no terminator" && got->data == terminated) continue;
             EXPECT_EQ(got->data, v.data) << Narrow(name);
         }
     };
@@ -126,14 +159,15 @@ TEST(RegUndo, ImportRestoresWhatWasRemoved) {
     fill(base + L"\\Tree");
     fill(base + L"\\Tree\\Sub\\Deeper");
 
+    // The registry cleaner's removal: each value saved, then deleted.
     RegUndoFile undo(dir / L"Registry Backup");
-    for (auto& [name, v] : values)
-        ASSERT_TRUE(undo.AppendValue(HKEY_CURRENT_USER, L"HKEY_CURRENT_USER", base + L"\\Values", name));
-    ASSERT_TRUE(undo.AppendKeyTree(HKEY_CURRENT_USER, L"HKEY_CURRENT_USER", base + L"\\Tree"));
-    {
-        RegKey k = OpenKey(HKEY_CURRENT_USER, base + L"\\Values", false, KEY_ALL_ACCESS);
-        for (auto& [name, v] : values) ::RegDeleteValueW(k.get(), name.c_str());
+    for (auto& [name, v] : values) {
+        std::wstring error;
+        RegRow row{L"HKEY_CURRENT_USER: \\" + base + L"\\Values", kImgKeyRow, L"", name, L""};
+        ASSERT_EQ(RemoveRowValue(row, undo, error), RemoveResult::Removed) << Narrow(name) << Narrow(error);
     }
+    ASSERT_TRUE(undo.AppendKeyTree(HKEY_CURRENT_USER, L"HKEY_CURRENT_USER", base + L"\\Tree"));
+    EXPECT_TRUE(EnumValueNames(OpenKey(HKEY_CURRENT_USER, base + L"\\Values", false, KEY_READ).get()).empty());
     ASSERT_TRUE(DeleteKeyTree(HKEY_CURRENT_USER, base + L"\\Tree"));
 
     EXPECT_TRUE(IsRegistryEditorFile(undo.Path()));

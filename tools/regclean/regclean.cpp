@@ -331,21 +331,46 @@ void TfrmRegClean::ScanRegistry() {
     aviSearch.SetVisible(true);
     aviSearch.SetActive(true);
     tb.SetButtonEnabled(cmdRemove, false);
-    for (int i = 0; i < 4; ++i) {
-        if (StopRequested || !lvScanFor.Checked(i)) continue;
-        LogLine(std::wstring(L"  Analyzing: ") + kAreas[i].logName + L"...");
-        sb.SetPanelText(0, std::wstring(L"Analyzing: ") + kAreas[i].logName);
-        static const HKEY roots[] = {HKEY_CURRENT_USER, HKEY_USERS, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE};
-        RegistryWalker walker(roots[i], i == 3 ? L"HKEY_LOCAL_MACHINE" : kAreas[i].caption);
-        walker.OnRow = [this](const RegRow& row) { AddRow(row); };
-        walker.OnAnalyzing = [this](const std::wstring& key) {
-            sb.SetPanelText(1, L"Analyzing: " + key);
-            ui::ProcessMessages();
-        };
-        walker.StopRequested = [this] { return StopRequested; };
-        if (i < 2) walker.ScanKeys(L"\\");
-        else if (i == 2) walker.ScanKeys(L"\\Software");
-        else walker.DoAnalyzeDLLs(std::wstring(L"\\") + kSharedDllKey, cbExclude.Checked());
+    // One memory of drives, folders and files for the whole scan.
+    ReferenceChecker checker;
+    ULONGLONG lastLook = 0;
+    {
+        // Rows go in without a redraw each (a list redrawn for each of thousands of rows costs
+        // more than the walk); the list is redrawn whenever the walk lets messages through.
+        lv.BeginUpdate();
+        struct Redraw {
+            ui::ListView& list;
+            ~Redraw() { list.EndUpdate(); }
+        } redraw{lv};
+        for (int i = 0; i < 4; ++i) {
+            if (StopRequested || !lvScanFor.Checked(i)) continue;
+            LogLine(std::wstring(L"  Analyzing: ") + kAreas[i].logName + L"...");
+            sb.SetPanelText(0, std::wstring(L"Analyzing: ") + kAreas[i].logName);
+            static const HKEY roots[] = {HKEY_CURRENT_USER, HKEY_USERS, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE};
+            RegistryWalker walker(roots[i], i == 3 ? L"HKEY_LOCAL_MACHINE" : kAreas[i].caption);
+            walker.Checker = &checker;
+            // The current user's hive, walked as HKEY_CURRENT_USER, is not walked again under its
+            // HKEY_USERS alias, so each of its values is listed once.
+            if (i == 1 && lvScanFor.Checked(0)) walker.KeysWalked = CurrentUserIdentities();
+            walker.OnRow = [this](const RegRow& row) { AddRow(row); };
+            walker.OnAnalyzing = [this, &lastLook](const std::wstring& key) {
+                // The status and the message queue at the first value and then every few
+                // milliseconds: often enough for the stop button, rarely enough to cost nothing.
+                ULONGLONG now = ::GetTickCount64();
+                if (lastLook != 0 && now - lastLook < 25) return;
+                lastLook = now;
+                sb.SetPanelText(1, L"Analyzing: " + key);
+                // A hidden window (an unattended run) has nothing to redraw.
+                bool shown = ::IsWindowVisible(lv.Handle()) != FALSE;
+                if (shown) lv.EndUpdate();
+                ui::ProcessMessages();
+                if (shown) lv.BeginUpdate();
+            };
+            walker.StopRequested = [this] { return StopRequested; };
+            if (i < 2) walker.ScanKeys(L"\\");
+            else if (i == 2) walker.ScanKeys(L"\\Software");
+            else walker.DoAnalyzeDLLs(std::wstring(L"\\") + kSharedDllKey, cbExclude.Checked());
+        }
     }
     aviSearch.SetActive(false);
     aviSearch.SetVisible(false);
@@ -373,8 +398,8 @@ TfrmRegClean::RowOutcome TfrmRegClean::RemoveRow(int index) {
     HKEY root = nullptr;
     ParseRowCaption(row.caption, rootName, keyPath, root);
     LogLine(L"  Removing invalid reference...");
-    LogLine(L"      KEY: " + rootName + keyPath);
-    LogLine(L"      VALUE: " + row.valueName);
+    LogLine(L"      KEY: " + OneLineName(rootName + keyPath));
+    LogLine(L"      VALUE: " + OneLineName(row.valueName));
     bool hadUndo = undo_->Created();
     std::wstring error;
     RemoveResult result = RemoveRowValue(row, *undo_, error);

@@ -1,6 +1,8 @@
 #include "tools/regclean/engine/regscan.h"
 #include <shellapi.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include "core/errors.h"
 #include "core/paths.h"
@@ -10,31 +12,38 @@
 
 namespace {
 
-// Whether the folder can be made the current folder; the current folder is put back.
-bool CanEnterFolder(const std::wstring& folder) {
-    DWORD n = ::GetCurrentDirectoryW(0, nullptr);
-    std::wstring saved(n, L'\0');
-    n = ::GetCurrentDirectoryW(n, &saved[0]);
-    saved.resize(n);
-    bool ok = ::SetCurrentDirectoryW(folder.c_str()) != FALSE;
-    if (ok && !saved.empty()) ::SetCurrentDirectoryW(saved.c_str());
-    return ok;
-}
-
 std::wstring LocaleText(LCTYPE type, const wchar_t* fallback) {
     wchar_t buf[16] = {};
     if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 16) <= 0) return fallback;
     return buf;
 }
 
-bool KeyTime(HKEY key, FILETIME& ft, DWORD* subkeys = nullptr) {
-    return ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+bool KeyTime(HKEY key, FILETIME& ft) {
+    return ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, &ft) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
 bool IsValidReference(const std::wstring& s) {
+    ReferenceChecker fresh;
+    return fresh.IsValidReference(s);
+}
+
+namespace {
+
+// "2", "-101": the index of a resource inside the file named before it.
+bool IsResourceIndex(const std::wstring& s) {
+    size_t i = !s.empty() && s[0] == L'-' ? 1 : 0;
+    if (i >= s.size() || s.size() - i > 10) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < L'0' || s[i] > L'9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool ReferenceChecker::IsValidReference(const std::wstring& s) {
     if (s.size() < 3) return true;
     wchar_t drive = static_cast<wchar_t>(std::towupper(s[0]));
     if (drive < L'C' || drive > L'Z') return true;
@@ -42,15 +51,99 @@ bool IsValidReference(const std::wstring& s) {
     if (s[1] != L':' || s[2] != L'\\') return true;
     // Masks and quoted or piped text are not paths of one file or folder.
     if (s.find_first_of(L"*?\"<>|") != std::wstring::npos) return true;
-    std::wstring root = std::wstring(1, drive) + L":\\";
-    if (::GetDriveTypeW(root.c_str()) != DRIVE_FIXED) return true;
+    if (DriveType(std::wstring(1, drive) + L":\\") != DRIVE_FIXED) return true;
     size_t slash = s.find_last_of(L'\\');
     std::wstring last = s.substr(slash + 1);
-    if (last.find(L'.') != std::wstring::npos) {
-        if (!CanEnterFolder(s.substr(0, slash + 1))) return false;
-        return ::GetFileAttributesW(s.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (slash > 2) {
+        // One look at the folder answers for everything named in it.
+        DWORD folder = Attributes(s.substr(0, slash));
+        if (folder == INVALID_FILE_ATTRIBUTES) return false;
+        // An existing file followed by a resource index (a type library, an icon).
+        if (!(folder & FILE_ATTRIBUTE_DIRECTORY)) return IsResourceIndex(last);
     }
-    return CanEnterFolder(IncludeTrailingBackslash(s));
+    if (last.empty()) return true;   // the folder itself, which exists (or the drive root)
+    // An existing file of any name, or a folder.
+    return Attributes(s) != INVALID_FILE_ATTRIBUTES;
+}
+
+UINT ReferenceChecker::DriveType(const std::wstring& root) {
+    key_ = root;
+    ::CharUpperBuffW(&key_[0], static_cast<DWORD>(key_.size()));
+    auto found = drives_.find(key_);
+    if (found != drives_.end()) return found->second;
+    UINT type = ::GetDriveTypeW(root.c_str());
+    drives_.emplace(key_, type);
+    return type;
+}
+
+DWORD ReferenceChecker::Attributes(const std::wstring& path) {
+    key_ = path;
+    while (key_.size() > 3 && key_.back() == L'\\') key_.pop_back();
+    ::CharUpperBuffW(&key_[0], static_cast<DWORD>(key_.size()));
+    auto found = paths_.find(key_);
+    if (found != paths_.end()) return found->second;
+    std::wstring asked = path;
+    if (asked.size() >= MAX_PATH - 12) {
+        // Beyond the classic length limit only the long form of the full path works.
+        DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        std::wstring full(n, L'\0');
+        n = ::GetFullPathNameW(path.c_str(), n, &full[0], nullptr);
+        full.resize(n);
+        if (n > 0 && full.rfind(L"\\\\", 0) != 0) asked = L"\\\\?\\" + full;
+    }
+    DWORD attributes = ::GetFileAttributesW(asked.c_str());
+    paths_.emplace(key_, attributes);
+    return attributes;
+}
+
+std::wstring KeyIdentity(HKEY key) {
+    // NtQueryKey with KeyNameInformation: a ULONG byte length followed by the name.
+    using NtQueryKeyFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    static const NtQueryKeyFn query =
+        reinterpret_cast<NtQueryKeyFn>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+    if (!query || !key) return L"";
+    std::vector<BYTE> buf(512);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ULONG needed = 0;
+        LONG status = query(key, 3, buf.data(), static_cast<ULONG>(buf.size()), &needed);
+        if (status == static_cast<LONG>(0x80000005L) || status == static_cast<LONG>(0xC0000023L)) {
+            buf.resize(std::max<size_t>(needed, buf.size() * 2));
+            continue;
+        }
+        if (status != 0) return L"";
+        ULONG bytes = 0;
+        std::memcpy(&bytes, buf.data(), sizeof bytes);
+        if (bytes > buf.size() - sizeof bytes) return L"";
+        std::wstring name(bytes / sizeof(wchar_t), L'\0');
+        std::memcpy(&name[0], buf.data() + sizeof bytes, name.size() * sizeof(wchar_t));
+        if (!name.empty()) ::CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+        return name;
+    }
+    return L"";
+}
+
+std::vector<std::wstring> CurrentUserIdentities() {
+    std::vector<std::wstring> ids;
+    // The hive's root comes back as the predefined handle itself, which has no name of its own:
+    // its name is that of its first subkey without the subkey's part.
+    wchar_t first[256];
+    DWORD len = 256;
+    if (::RegEnumKeyExW(HKEY_CURRENT_USER, 0, first, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        RegKey key;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, first, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+            std::wstring id = KeyIdentity(key.get());
+            std::wstring part = L"\\" + std::wstring(first, len);
+            ::CharUpperBuffW(&part[0], static_cast<DWORD>(part.size()));
+            if (id.size() > part.size() && id.compare(id.size() - part.size(), part.size(), part) == 0)
+                ids.push_back(id.substr(0, id.size() - part.size()));
+        }
+    }
+    RegKey classes;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, KEY_READ, classes.put()) == ERROR_SUCCESS) {
+        std::wstring id = KeyIdentity(classes.get());
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
 }
 
 std::wstring DriveRootOf(const std::wstring& path) {
@@ -90,24 +183,49 @@ bool ParseRowCaption(const std::wstring& caption, std::wstring& rootName, std::w
 bool RegistryWalker::ScanKeys(const std::wstring& startPath) {
     RegKey start = OpenKey(root_, startPath, false, KEY_READ);
     if (!start) return false;
+    // The keys right below the start key, by identity: a link deeper down that leads to one of
+    // them (HKEY_USERS\<SID>\Software\Classes to <SID>_Classes) is not followed.
+    topKeys_.clear();
+    for (const std::wstring& name : EnumSubkeyNames(start.get())) {
+        RegKey child;
+        if (::RegOpenKeyExW(start.get(), name.c_str(), 0, KEY_READ, child.put()) != ERROR_SUCCESS) continue;
+        std::wstring id = KeyIdentity(child.get());
+        if (!id.empty()) topKeys_.push_back(id);
+    }
     Walk(start.get(), NormalizeKeyPath(startPath), 0);
     return true;
+}
+
+bool RegistryWalker::WalkedElsewhere(HKEY child, const std::wstring& name, int depth, std::vector<std::wstring>& seen) {
+    auto in = [](const std::vector<std::wstring>& list, const std::wstring& id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    if (depth == 0) {
+        // HKEY_USERS shows the current user's hive again, and .DEFAULT again as S-1-5-18.
+        std::wstring id = KeyIdentity(child);
+        if (id.empty()) return false;
+        if (in(KeysWalked, id) || in(seen, id)) return true;
+        seen.push_back(id);
+        return false;
+    }
+    // The system links a user's classes into the user's hive as Software\Classes.
+    if (::CompareStringOrdinal(name.c_str(), -1, L"Classes", -1, TRUE) != CSTR_EQUAL) return false;
+    std::wstring id = KeyIdentity(child);
+    return !id.empty() && (in(KeysWalked, id) || in(topKeys_, id));
 }
 
 void RegistryWalker::Walk(HKEY key, const std::wstring& path, int depth) {
     if (depth > 512) return;
     std::vector<std::wstring> names = EnumSubkeyNames(key);
+    std::vector<std::wstring> seen;
     for (const std::wstring& name : names) {
         RegKey child;
-        if (::RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, child.put()) == ERROR_SUCCESS) {
+        if (::RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, child.put()) == ERROR_SUCCESS &&
+            !WalkedElsewhere(child.get(), name, depth, seen)) {
             std::wstring childPath = path + L"\\" + name;
             AnalyzeValues(child.get(), childPath, name);
             if (Stop()) break;
-            DWORD subkeys = 0;
-            FILETIME ft;
-            if (KeyTime(child.get(), ft, &subkeys) && subkeys > 0) Walk(child.get(), childPath, depth + 1);
-        } else {
-            child.reset();
+            Walk(child.get(), childPath, depth + 1);
         }
         if (Stop()) break;
     }
@@ -116,16 +234,34 @@ void RegistryWalker::Walk(HKEY key, const std::wstring& path, int depth) {
 void RegistryWalker::AnalyzeValues(HKEY key, const std::wstring& path, const std::wstring& name) {
     bool haveTime = false;
     std::wstring modified;
-    for (const std::wstring& valueName : EnumValueNames(key)) {
-        DWORD type = REG_NONE;
-        if (::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) continue;
+    // The longest value name the registry allows, and room for most data.
+    if (nameBuf_.empty()) nameBuf_.resize(16384);
+    if (dataBuf_.empty()) dataBuf_.resize(4096);
+    int retries = 0;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLen = static_cast<DWORD>(nameBuf_.size()), type = REG_NONE;
+        DWORD size = static_cast<DWORD>(dataBuf_.size());
+        LONG rc = ::RegEnumValueW(key, i, nameBuf_.data(), &nameLen, nullptr, &type, dataBuf_.data(), &size);
+        if (rc == ERROR_MORE_DATA) {
+            // Only strings are examined: other data too big for the buffer is not needed.
+            if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
+            if (++retries > 8) continue;
+            dataBuf_.resize(std::max<size_t>(size_t(size) + 2, dataBuf_.size() * 2));
+            --i;
+            continue;
+        }
+        retries = 0;
+        if (rc != ERROR_SUCCESS) break;
         if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
         if (OnAnalyzing) OnAnalyzing(name);
         if (Stop()) return;
-        std::optional<RegValue> v = QueryValue(key, valueName);
-        if (!v) continue;
-        std::wstring data = RegDataToString(v->data);
-        if (IsValidReference(valueName) && IsValidReference(data)) continue;
+        std::wstring valueName(nameBuf_.data(), nameLen);
+        const wchar_t* text = reinterpret_cast<const wchar_t*>(dataBuf_.data());
+        size_t chars = size / sizeof(wchar_t), len = 0;
+        while (len < chars && text[len] != L'\0') ++len;
+        std::wstring data(text, len);
+        ReferenceChecker& check = Check();
+        if (check.IsValidReference(valueName) && check.IsValidReference(data)) continue;
         if (!haveTime) {
             FILETIME ft{};
             if (KeyTime(key, ft)) modified = FormatKeyTime(ft);
@@ -147,11 +283,13 @@ bool RegistryWalker::DoAnalyzeDLLs(const std::wstring& keyPath, bool excludeRemo
         if (excludeRemote) {
             std::wstring root = DriveRootOf(name);
             if (!root.empty()) {
-                UINT type = ::GetDriveTypeW(root.c_str());
+                UINT type = Check().DriveType(root);
                 skip = type == DRIVE_CDROM || type == DRIVE_REMOTE;
             }
         }
-        if (!skip && !FileExists(name) && OnRow) OnRow(RegRow{caption, kImgDllRow, modified, name, name});
+        DWORD attributes = skip ? 0 : Check().Attributes(name);
+        bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!skip && !isFile && OnRow) OnRow(RegRow{caption, kImgDllRow, modified, name, name});
         if (Stop()) break;
     }
     return true;

@@ -4,14 +4,41 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class RegUndoFile;
 
 // True when nothing is wrong with S. Only plain absolute paths on local fixed drives (C: to Z:,
-// no ';', ',' or blank) are judged: a name with an extension must be an existing file in an
-// enterable folder, any other path an enterable folder. Leaves the current folder as it was.
+// no ';', ',' or blank) are judged: S must name an existing file or folder, or an existing file
+// followed by a resource index ("...\vbscript.dll\2", "...\shell32.dll\-101"). Never changes the
+// current folder. Asks the system afresh; a scan uses a ReferenceChecker instead.
 bool IsValidReference(const std::wstring& s);
+
+// IsValidReference with memory: within one scan each drive's type and each folder's and file's
+// existence is asked of the system once (case ignored), so thousands of values naming the same
+// folders cost one look each. Make a new one for each scan: it never notices later changes.
+class ReferenceChecker {
+public:
+    bool IsValidReference(const std::wstring& s);
+    // GetDriveTypeW of a drive root ("X:\" or "\\server\share\").
+    UINT DriveType(const std::wstring& root);
+    // GetFileAttributesW of a path (INVALID_FILE_ATTRIBUTES when it does not exist); a folder
+    // is the same with or without its trailing backslash.
+    DWORD Attributes(const std::wstring& path);
+
+private:
+    std::unordered_map<std::wstring, UINT> drives_;
+    std::unordered_map<std::wstring, DWORD> paths_;
+    std::wstring key_;
+};
+
+// The system's own name of an open key ("\REGISTRY\USER\S-1-5-21-...", upper case), the same
+// whichever alias or link it was opened through; empty when it cannot be read.
+std::wstring KeyIdentity(HKEY key);
+// The identities of the current user's hive and of its classes (HKEY_CURRENT_USER and its
+// Software\Classes), which HKEY_USERS shows again under the user's SID and SID_Classes.
+std::vector<std::wstring> CurrentUserIdentities();
 
 // The drive part of a path with a trailing backslash: "X:\" or "\\server\share\"; empty when
 // the path has neither.
@@ -50,6 +77,13 @@ public:
     std::function<void(const std::wstring& keyName)> OnAnalyzing;
     // Checked after each examined value and each subkey; true ends the walk.
     std::function<bool()> StopRequested;
+    // The scan's memory of drives, folders and files; the walker's own when not set.
+    ReferenceChecker* Checker = nullptr;
+    // Identities (KeyIdentity) of keys walked already in this scan: a subkey of the start key
+    // that is one of them is an alias and is left out with everything below it. Subkeys of the
+    // start key that are aliases of each other are walked once in any case, and a Classes key
+    // deeper down that is a link to one of them is not followed.
+    std::vector<std::wstring> KeysWalked;
 
     // Walks every key below startPath ("" for the hive root, "Software", ...); the values of the
     // start key itself are not examined. Answers false when the start key cannot be opened.
@@ -61,10 +95,18 @@ public:
 
 private:
     bool Stop() const { return StopRequested && StopRequested(); }
+    ReferenceChecker& Check() { return Checker ? *Checker : own_; }
     void Walk(HKEY key, const std::wstring& path, int depth);
+    // True when the child key is an alias of a key walked (or to be walked) on its own.
+    bool WalkedElsewhere(HKEY child, const std::wstring& name, int depth, std::vector<std::wstring>& seen);
     void AnalyzeValues(HKEY key, const std::wstring& path, const std::wstring& name);
     HKEY root_;
     std::wstring rootName_;
+    ReferenceChecker own_;
+    std::vector<std::wstring> topKeys_;
+    // Reused by every key: a value's name, type and data come in one call.
+    std::vector<wchar_t> nameBuf_;
+    std::vector<BYTE> dataBuf_;
 };
 
 // The outcome of removing one row's value.
