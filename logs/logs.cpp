@@ -63,7 +63,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
       lblHeading(page, 8, 8, 570, 18, kHeadingIndent + heading),
       lblManual(page, 8, 34, 280, 16, automatic.empty() ? L"" : L"Manual Operations"),
       lblAuto(page, 302, 34, 270, 16, automatic.empty() ? L"" : L"Scheduled Operations"),
-      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", true, true),
+      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", true, true, false),
       manualFile(manual),
       autoFile(automatic) {
     lblHeading.SetBold(true);
@@ -71,7 +71,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
     BringToFront(imgHeading, lblHeading);
     MakeLogPane(mmo);
     if (!automatic.empty()) {
-        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", true, true);
+        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", true, true, false);
         MakeLogPane(*mmoAuto);
         splitter = std::make_unique<ui::Picture>(page, 294, 52, 6, 334);
         splitter->OnPaint = [](HDC dc, const RECT& rc) { ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE)); };
@@ -113,17 +113,35 @@ int TfrmLogs::LogPage::AutoWidth() const {
 
 void TfrmLogs::LogPage::SetAutoWidth(int width) {
     if (!mmoAuto) return;
-    const int left = 8, right = 580, minWidth = 60;
+    const int left = 8, right = pageW - 8, minWidth = 60, paneH = std::max(40, pageH - 52 - 41);
     width = std::max(minWidth, std::min(right - left - 6 - minWidth, width));
     int x = right - width;
-    mmoAuto->SetBounds(x, 52, width, 334);
-    splitter->SetBounds(x - 6, 52, 6, 334);
-    mmo.SetBounds(left, 52, x - 6 - left, 334);
+    mmoAuto->SetBounds(x, 52, width, paneH);
+    splitter->SetBounds(x - 6, 52, 6, paneH);
+    mmo.SetBounds(left, 52, x - 6 - left, paneH);
     lblAuto.SetBounds(x, 34, width, 16);
 }
 
+void TfrmLogs::LogPage::Layout(int width, int height) {
+    // The scheduled pane keeps its share of the width.
+    int oldInner = pageW - 16, auto_ = AutoWidth();
+    pageW = width;
+    pageH = height;
+    int buttonsY = height - 33;
+    lblHeading.SetBounds(8, 8, width - 16, 18);
+    if (TwoPanes()) {
+        SetAutoWidth(oldInner > 0 ? auto_ * (width - 16) / oldInner : auto_);
+        cmdCMenu->SetBounds(8, buttonsY, 120, 25);
+        cmdVMenu->SetBounds(136, buttonsY, 150, 25);
+    } else {
+        mmo.SetBounds(8, 34, width - 16, std::max(40, buttonsY - 8 - 34));
+        cmdC->SetBounds(8, buttonsY, 120, 25);
+        cmdV->SetBounds(136, buttonsY, 150, 25);
+    }
+}
+
 // --- the window -------------------------------------------------------------------------------
-TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Dialog) {
+TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Sizeable) {
     HelpTopic = L"Tracking_statistics_with_Tool_Action_Logs";
     KeyPreview = true;
 
@@ -198,6 +216,15 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Di
     OnMessage = [this](UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0) RunMenuCommand(LOWORD(wp));
         else if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) FormActivate();
+        else if (msg == WM_SIZE) FormResize();
+        else if (msg == WM_GETMINMAXINFO) {
+            // Not smaller than the layout it was designed at.
+            auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+            RECT r{0, 0, ui::Scale(720), ui::Scale(500)};
+            ::AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);
+            mm->ptMinTrackSize.x = r.right - r.left;
+            mm->ptMinTrackSize.y = r.bottom - r.top;
+        }
     };
     pc.OnChange = [this] { pcChange(); };
     GetStats();
@@ -206,6 +233,22 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Di
 TfrmLogs::~TfrmLogs() {
     if (menuBar_ && Handle()) ::SetMenu(Handle(), nullptr);
     if (menuBar_) ::DestroyMenu(menuBar_);
+}
+
+void TfrmLogs::FormResize() {
+    if (!Handle()) return;
+    RECT rc{};
+    ::GetClientRect(Handle(), &rc);
+    int scale = ui::Scale(100);
+    int w = static_cast<int>(rc.right - rc.left) * 100 / scale;
+    int h = static_cast<int>(rc.bottom - rc.top) * 100 / scale;
+    int sbH = sb.Height() * 100 / scale;
+    if (w < 300 || h < 200) return;
+    imgSide.SetBounds(8, 8, 96, h - 16 - sbH);
+    pc.SetBounds(112, 8, w - 120, h - 16 - sbH);
+    RECT page = pc.PageRect();
+    for (LogPage* p : LogPages)
+        p->Layout(static_cast<int>(page.right - page.left), static_cast<int>(page.bottom - page.top));
 }
 
 void TfrmLogs::BuildStatistics() {
@@ -320,7 +363,7 @@ void TfrmLogs::DoRefresh(LogPage& page, ui::Edit& pane, const std::wstring& file
     auto path = FindLogFile(file);
     if (path) {
         pane.SetText(L"");
-        pane.SetText(ReadLogText(*path));
+        pane.SetText(LogPaneText(*path));
         ui::ProcessMessages();
         ScrollToEnd(pane);
     } else {
@@ -366,7 +409,7 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
         ui::MessageBox(L"The log file \"" + file + L"\" could not be cleared.\r\n\r\n" + error, ui::ApplicationTitle(),
                        ui::MsgIcon::Warning);
         auto path = FindLogFile(file);
-        pane.SetText(path ? ReadLogText(*path) : std::wstring(kNoEventsLogged));
+        pane.SetText(path ? LogPaneText(*path) : std::wstring(kNoEventsLogged));
         ScrollToEnd(pane);
     }
     UpdateButtons(page);

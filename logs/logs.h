@@ -24,6 +24,7 @@ public:
 
     ui::Picture imgSide{*this, 8, 8, 96, 456};
     ui::PageControl pc{*this, 112, 8, 600, 456};
+    void FormResize();                 // the pages and their panes follow the window's size
 
     // A log page: heading, one or two panes, its clear and view controls.
     struct LogPage {
@@ -35,8 +36,10 @@ public:
         std::unique_ptr<ui::Edit> mmoAuto;  // scheduled pane (two-pane pages only)
         std::unique_ptr<ui::Picture> splitter;   // between the panes, dragged sideways
         int grabX = -1;
+        int pageW = 588, pageH = 427;       // the page's client size (96-DPI pixels)
         int AutoWidth() const;
         void SetAutoWidth(int width);       // kept within the page
+        void Layout(int width, int height); // panes grow with the page, buttons stay at its foot
         std::unique_ptr<LogMenuButton> cmdCMenu, cmdVMenu;   // two-pane pages
         std::unique_ptr<ui::Button> cmdC, cmdV;              // single-pane pages
         std::wstring manualFile, autoFile;

@@ -263,8 +263,9 @@ private:
 
 class Edit : public Control {
 public:
+    // wordWrap=false (multiline only): long lines stay whole, with a horizontal scroll bar.
     Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text = L"",
-         bool multiline = false, bool readOnly = false);
+         bool multiline = false, bool readOnly = false, bool wordWrap = true);
     void SetReadOnly(bool readOnly);
     std::function<void()> OnChange;
     bool HandleCommand(WORD code) override;
