@@ -26,6 +26,8 @@ void ScrollToEnd(ui::Edit& pane) {
     int len = ::GetWindowTextLengthW(h);
     ::SendMessageW(h, EM_SETSEL, len, len);
     ::SendMessageW(h, EM_SCROLLCARET, 0, 0);
+    // The last lines are in view from their start, not scrolled to the end of the last one.
+    ::SendMessageW(h, WM_HSCROLL, SB_LEFT, 0);
 }
 
 // Log panes hold whole logs, however long they grow.

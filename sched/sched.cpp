@@ -43,7 +43,7 @@ TfrmSched::TaskPage::TaskPage(ui::PageControl& pc, SchedTask t, const std::wstri
       cbSave(page, 32, 128, 150, 20, saveCaption),
       cbShowProg(page, 200, 128, 200, 20, L"S&how progess window"),
       lblEventLog(page, 16, 156, 200, 16, L"Event Log"),
-      mmo(page, 16, 174, 484, 150, L"", true, true),
+      mmo(page, 16, 174, 484, 150, L"", true, true, false),
       cmdView(page, 16, 332, 150, 25, L"View in &Text Editor"),
       cmdClear(page, 172, 332, 100, 25, L"Clear &Log"),
       cmdChange(page, 16, 362, 150, 25, L"&Change Schedule..."),
@@ -324,6 +324,7 @@ void TfrmSched::LoadShownLog() {
                 int len = ::GetWindowTextLengthW(h);
                 ::SendMessageW(h, EM_SETSEL, len, len);
                 ::SendMessageW(h, EM_SCROLLCARET, 0, 0);
+                ::SendMessageW(h, WM_HSCROLL, SB_LEFT, 0);
             }
         }
     }

@@ -485,13 +485,13 @@ public:
     std::function<void()> OnChange;
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     RECT PageRect() const;               // client area of a page, 96-DPI pixels
+    void Relayout();                     // the pages take the control's size (SetBounds calls it)
 private:
     friend class TabPage;
     friend class FormSettings;
     void AddPage(TabPage* page);
     void Activate(int index, bool events);   // shows the page; events: OnChanging/OnChange
     void RebuildTabs();
-    void Relayout();
     std::vector<TabPage*> pages_;
     int active_ = -1;
 };
