@@ -4,6 +4,9 @@
 #include "core/common.h"
 #include "core/logs.h"
 #include "core/registry.h"
+#include "core/errors.h"
+#include "core/runerrors.h"
+#include "core/paths.h"
 #include "core/shellopen.h"
 #include "ui/dialogs.h"
 
@@ -151,7 +154,8 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Si
     tsJunk.cmdCMenu->SetHint(kHintClear);
     tsPriv.cmdCMenu->SetHint(kHintClear);
 
-    for (LogPage* p : LogPages) {
+    tsErrors.page.SetTabVisible(LogPath(tsErrors, tsErrors.manualFile).has_value());
+    for (LogPage* p : {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg, &tsErrors}) {
         LogPage& page = *p;
         if (page.TwoPanes()) {
             page.cmdCMenu->OnChange = [this, &page](int index) { ClearLog(page, index); };
@@ -249,7 +253,7 @@ void TfrmLogs::FormResize() {
     imgSide.SetBounds(8, 8, 96, h - 16 - sbH);
     pc.SetBounds(112, 8, w - 120, h - 16 - sbH);
     RECT page = pc.PageRect();
-    for (LogPage* p : LogPages)
+    for (LogPage* p : {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg, &tsErrors})
         p->Layout(static_cast<int>(page.right - page.left), static_cast<int>(page.bottom - page.top));
 }
 
@@ -360,9 +364,21 @@ void TfrmLogs::ResetItem(StatGroup group) {
 }
 
 // --- log panes --------------------------------------------------------------------------------
+TfrmLogs::LogPage* TfrmLogs::LogPageAt(int index) {
+    if (index >= 0 && index < 6) return LogPages[index];
+    return index >= 0 && index == tsErrors.page.PageIndex() ? &tsErrors : nullptr;
+}
+
+std::optional<std::wstring> TfrmLogs::LogPath(const LogPage& page, const std::wstring& file) const {
+    if (&page != &tsErrors) return FindLogFile(file);
+    std::wstring path = RunErrorLogPath();
+    if (FileExists(path)) return path;
+    return std::nullopt;
+}
+
 void TfrmLogs::DoRefresh(LogPage& page, ui::Edit& pane, const std::wstring& file) {
     if (page.loaded) return;
-    auto path = FindLogFile(file);
+    auto path = LogPath(page, file);
     if (path) {
         pane.SetText(L"");
         pane.SetText(LogPaneText(*path));
@@ -393,6 +409,9 @@ void TfrmLogs::RefreshAll() {
         p->loaded = false;
         LoadPage(*p);
     }
+    tsErrors.page.SetTabVisible(LogPath(tsErrors, tsErrors.manualFile).has_value());
+    tsErrors.loaded = false;
+    LoadPage(tsErrors);
     GetStats();
 }
 
@@ -404,13 +423,27 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
                                  L"Please confirm", ui::MsgIcon::Question, ui::MsgButtons::YesNo);
     if (answer != ui::MsgResult::Yes) return;
     std::wstring error;
-    if (DeleteLogFile(file, error)) {
+    bool cleared = false;
+    if (&page == &tsErrors) {
+        cleared = true;
+        auto path = LogPath(page, file);
+        if (path && !::DeleteFileW(path->c_str())) {
+            DWORD code = ::GetLastError();
+            if (FileExists(*path)) {
+                cleared = false;
+                error = SystemErrorText(code);
+            }
+        }
+    } else {
+        cleared = DeleteLogFile(file, error);
+    }
+    if (cleared) {
         pane.SetText(kNoEventsLogged);
     } else {
         // The file is still there (locked by another program): say so and keep showing it.
         ui::MessageBox(L"The log file \"" + file + L"\" could not be cleared.\r\n\r\n" + error, ui::ApplicationTitle(),
                        ui::MsgIcon::Warning);
-        auto path = FindLogFile(file);
+        auto path = LogPath(page, file);
         pane.SetText(path ? LogPaneText(*path) : std::wstring(kNoEventsLogged));
         ScrollToEnd(pane);
     }
@@ -419,7 +452,7 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
 
 void TfrmLogs::LogView(LogPage& page, int index) {
     bool scheduled = page.TwoPanes() && index == 1;
-    auto path = FindLogFile(scheduled ? page.autoFile : page.manualFile);
+    auto path = LogPath(page, scheduled ? page.autoFile : page.manualFile);
     if (path) ShellOpen(*path, L"Open");
     else ui::ShowMessage(kNoEventsMessage);
 }
@@ -442,8 +475,9 @@ void TfrmLogs::FormActivate() {
 
 void TfrmLogs::pcChange() {
     int active = pc.ActivePageIndex();
-    if (active >= 0 && active < 6) LoadPage(*LogPages[active]);
-    sideImage_ = active < 6 ? 0 : active == 6 ? 1 : 2;
+    LogPage* page = LogPageAt(active);
+    if (page) LoadPage(*page);
+    sideImage_ = page ? 0 : active == 6 ? 1 : 2;
     imgSide.Invalidate();
 }
 

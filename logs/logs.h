@@ -3,6 +3,7 @@
 // switches.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "logs/logstats.h"
 #include "ui/formsettings.h"
@@ -85,10 +86,18 @@ public:
     ui::CheckBox cbPrivAuto{tsSettings, 270, 110, 210, 20, L"P&rivacy"};
     ui::CheckBox cbRegAuto{tsSettings, 270, 136, 210, 20, L"Regis&try Cleaner"};
 
+    // The errors of unattended runs whose own log could not be written (core/runerrors.h); its
+    // tab shows only while that file exists.
+    LogPage tsErrors{pc, L"Run Errors", L"Errors of Scheduled Runs", L"Unattended_Errors.txt", L""};
+
     ui::StatusBar sb{*this, {200}};
 
     // The six log pages in page order.
     LogPage* LogPages[6] = {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg};
+    // The page of a page index (the six log pages and the run errors), or null.
+    LogPage* LogPageAt(int index);
+    // Where a page's log is: the program folder's log of that name, or the run error file.
+    std::optional<std::wstring> LogPath(const LogPage& page, const std::wstring& file) const;
 
     // Operations.
     void GetStats();
