@@ -11,6 +11,7 @@
 #include "core/registry.h"
 #include "core/runerrors.h"
 #include "sched/schedule.h"
+#include "tests/sched/junktask.h"
 #include "tests/support/testenv.h"
 #include "tools/eraser/Traces.h"
 #include "tools/junk/junkrules.h"
@@ -67,20 +68,18 @@ protected:
         return ::GetFileAttributesW(errorFile.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string()
                                                                                  : ReadTextFile(errorFile);
     }
-    // The run ends by itself well within the limit: -1 would mean it hung and was ended.
-    int Run(const std::wstring& arguments) { return kestest::RunProgram(exe, arguments, 90000); }
+    // Runs the program with the switch and expects it to end by itself well within the limit
+    // (-1: it hung and was ended) with a non-zero exit code.
+    void RunExpectingError(const std::wstring& arguments) {
+        int code = kestest::RunProgram(exe, arguments, 90000);
+        EXPECT_NE(code, -1) << "the run hung";
+        EXPECT_NE(code, 0);
+    }
 
     // A junk task with one file to remove on X:.
     std::wstring JunkTask(kestest::ExtraDrive& drive) {
         std::wstring junk = drive.WriteFile(L"left.tmp", "junk");
-        std::vector<ScanTypeRow> types{{L"*.tmp", L"Temporary files", true}};
-        WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(types));
-        WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(types));
-        WriteRegString(kJunkKey, L"Drives", L"X");
-        for (const wchar_t* box : {L"cbTemp", L"cbZeroLength", L"cbDays", L"cbConfirm"})
-            WriteRegInteger(kJunkPosKey, box, 0);
-        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
-        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkExcludedKey), true);
+        StoreScratchJunkTask();
         return junk;
     }
     // An erase with only the given options (the others would act on the prefix's own folders).
@@ -135,9 +134,7 @@ TEST_F(HostileRun, AnUnwritableLogEndsTheRunWithAnErrorInTheRunErrorFile) {
                 ASSERT_TRUE(lock.valid());
             }
 
-            int code = Run(c.argument);
-            EXPECT_NE(code, -1) << "the run hung";
-            EXPECT_NE(code, 0);
+            RunExpectingError(c.argument);
             std::string errors = ErrorFile();
             EXPECT_TRUE(Contains(errors, c.task)) << errors;
             EXPECT_TRUE(Contains(errors, kestest::Narrow(c.log).c_str())) << errors;
@@ -162,9 +159,7 @@ TEST_F(HostileRun, ACounterOfTheWrongTypeIsLoggedAndTheRestIsSaved) {
     std::wstring junk = JunkTask(drive);
     WriteRegString(L"\\Software\\Ostrel\\Kestrune\\Logs", L"JunkBytes", L"lots");
 
-    int code = Run(L"/CLEANJUNK");
-    EXPECT_NE(code, -1) << "the run hung";
-    EXPECT_NE(code, 0);
+    RunExpectingError(L"/CLEANJUNK");
     EXPECT_EQ(::GetFileAttributesW(junk.c_str()), INVALID_FILE_ATTRIBUTES);
     std::string log = ProgramFile(L"JunkLog.txt");
     EXPECT_TRUE(Contains(log, "left.tmp")) << log;
@@ -189,9 +184,7 @@ TEST_F(HostileRun, AShortCacheIndexStopsTheEraseAndTheLogSaysSo) {
     }
     EraserTask({L"cbCache"});
 
-    int code = Run(L"/CLEANHISTORY");
-    EXPECT_NE(code, -1) << "the run hung";
-    EXPECT_NE(code, 0);
+    RunExpectingError(L"/CLEANHISTORY");
     std::string log = ProgramFile(L"EraserLog.txt");
     EXPECT_TRUE(Contains(log, "OPERATION START: ")) << log;
     EXPECT_TRUE(Contains(log, "  Clearing Cache Information")) << log;
@@ -210,9 +203,7 @@ TEST_F(HostileRun, CompleteCacheDropsARecordOfTheWrongTypeAndCompletesTheOthers)
         SetDword(k.get(), L"Cache", 5);
         SetString(k.get(), L"History", ExcludeTrailingBackslash(history.path()));
     }
-    int code = Run(L"/COMPLETECACHE");
-    EXPECT_NE(code, -1) << "the run hung";
-    EXPECT_NE(code, 0);
+    RunExpectingError(L"/COMPLETECACHE");
     EXPECT_EQ(::GetFileAttributesW(left.c_str()), INVALID_FILE_ATTRIBUTES);
     RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, false, KEY_READ);
     ASSERT_TRUE(k);
@@ -226,9 +217,7 @@ TEST_F(HostileRun, CompleteCacheDropsARecordOfTheWrongTypeAndCompletesTheOthers)
     UniqueHandle lock(::CreateFileW((folder / L"EraserLog.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                     nullptr));
     ASSERT_TRUE(lock.valid());
-    code = Run(L"/CompleteCache");
-    EXPECT_NE(code, -1) << "the run hung";
-    EXPECT_NE(code, 0);
+    RunExpectingError(L"/CompleteCache");
     EXPECT_TRUE(Contains(ErrorFile(), "Cache completion: ")) << ErrorFile();
 }
 
