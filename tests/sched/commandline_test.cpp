@@ -12,6 +12,7 @@ namespace {
 
 class CommandLine : public ::testing::Test {
 protected:
+    kestest::PrefixProductKey productKey;
     std::wstring exe = kestest::ProductBinFolder() + kProgramExeName;
     std::wstring log = kestest::ProductBinFolder() + L"JunkLog.txt";
     void SetUp() override {

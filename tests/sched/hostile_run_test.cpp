@@ -25,6 +25,7 @@ bool Contains(const std::string& text, const char* part) { return text.find(part
 
 class HostileRun : public ::testing::Test {
 protected:
+    kestest::PrefixProductKey productKey;
     kestest::ScratchFolder folder;
     std::wstring exe;
     std::wstring errorFile = RunErrorLogPath();
