@@ -41,18 +41,20 @@ int RunKestrune(HINSTANCE instance) {
     ui::InitApplication(instance, L"Kestrune");
     ui::SetHelpHandler([](const std::wstring& topic) { ShowHelpTopic(topic); });
     CreateCommonTools();
+    int status = 0;
     try {
         switch (mode) {
             case AppMode::Navigator: RunNavigator(); break;
-            case AppMode::CompleteCache: RunCompleteCache(); break;
-            default: RunScheduledMode(mode); break;
+            case AppMode::CompleteCache: status = RunCompleteCache(); break;
+            default: status = RunScheduledMode(mode); break;
         }
     } catch (...) {
         ui::ReportException(std::current_exception());
+        status = 1;
     }
     ui::ProcessMessages();
     CloseHelpViewer();
     FreeCommonTools();
     ui::ProcessMessages();
-    return 0;
+    return status;
 }

@@ -16,5 +16,6 @@ int RunKestrune(HINSTANCE instance);
 // The help file the topics belong to: the program folder + "Kestrune.hlp".
 std::wstring HelpFileName();
 
-// The scheduler's modes (/CLEANJUNK, /CLEANHISTORY, /REGISTRYCLEAN, /SETSCHEDULE).
-void RunScheduledMode(AppMode mode);
+// The scheduler's modes (/CLEANJUNK, /CLEANHISTORY, /REGISTRYCLEAN, /SETSCHEDULE); answers the
+// exit status (non-zero when an unattended run recorded an error).
+int RunScheduledMode(AppMode mode);

@@ -21,12 +21,13 @@ NavigatorActions DefaultNavigatorActions() {
     return a;
 }
 
-void RunScheduledMode(AppMode mode) {
+int RunScheduledMode(AppMode mode) {
     switch (mode) {
-        case AppMode::CleanJunk: RunScheduledTask(SchedTask::Junk); break;
-        case AppMode::CleanHistory: RunScheduledTask(SchedTask::Eraser); break;
-        case AppMode::RegistryClean: RunScheduledTask(SchedTask::Registry); break;
+        case AppMode::CleanJunk: return RunScheduledTask(SchedTask::Junk);
+        case AppMode::CleanHistory: return RunScheduledTask(SchedTask::Eraser);
+        case AppMode::RegistryClean: return RunScheduledTask(SchedTask::Registry);
         case AppMode::SetSchedule: ShowScheduler(); break;
         default: break;
     }
+    return 0;
 }

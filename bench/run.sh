@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
-#   bench/run.sh [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]
+#   bench/run.sh [walk|junk|registry|unattended|all] [--files N] [--seed S] [--reps R] [--values N]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
+#   unattended: bare, unattended (the whole "Kestrune.exe /CLEANJUNK" process, nothing to remove),
+#     unattended4mb (the same with 4 MB of old logs beside the program), and their RATIO
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -45,18 +47,21 @@ inner() {
     # by the program at its end.
     wine "$exe" registry --values "$KES_BENCH_VALUES" --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = unattended ] || [ "$KES_BENCH_MODE" = all ]; then
+    wine "$exe" unattended 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
 mode=walk files=100000 seed=1 reps=5 values=50000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|registry|all) mode="$1" ;;
+    walk|junk|registry|unattended|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
     --values) values="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|registry|unattended|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -65,7 +70,7 @@ junk=$(( files / 20 ))
 
 "$top/scripts/deps.sh"
 [ -f "$build/build.ninja" ] || "$top/scripts/build.sh" "$build"
-cmake --build "$build" --target kes_bench >/dev/null
+cmake --build "$build" --target kes_bench Kestrune >/dev/null
 
 tree="$build/bench-tree/f$files-s$seed"
 if [ "$mode" = registry ]; then

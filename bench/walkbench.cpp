@@ -3,6 +3,11 @@
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
 // kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\)
 // kes_bench registry [--values N] [--reps N]   bare, engine, bareareas, regwindow (regbench.cpp)
+// kes_bench unattended ROOT [--reps N]   bare, unattended, unattended4mb: the whole process
+//   "Kestrune.exe /CLEANJUNK" on the drive ROOT (nothing to remove: the file types match no file),
+//   from a program folder without logs and from one with 4 MB of old logs; the last line gives
+//   the ratio of the two (log size must not matter). Uses the prefix's product key, so only
+//   when the prefix has none (a build folder of its own); removes it at the end.
 // With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
 #include <windows.h>
 #include <algorithm>
@@ -17,7 +22,9 @@
 #include "widgets/commontools.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "sched/engine/schedule.h"
 #include "tools/junk/junk.h"
+#include "tools/junk/engine/junkrules.h"
 #include "ui/ui.h"
 #define KES_BENCH_JUNK 1
 #endif
@@ -97,6 +104,84 @@ int RunJunkScanForBench(const std::wstring& root) {
 }
 #endif
 
+// The unattended junk run as a process, from a program folder of its own.
+class UnattendedRunBench {
+public:
+    bool Prepare(const std::wstring& root) {
+        if (KeyExists(HKEY_CURRENT_USER, kProductKey)) {
+            std::fwprintf(stderr, L"the prefix has a product key of its own: use a build folder of its own\n");
+            return false;
+        }
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring benchDir = ExtractFilePath(self);
+        std::wstring exe = benchDir + L"..\\bin\\" + kProgramExeName;
+        for (const wchar_t* sub : {L"unattended-nologs\\", L"unattended-logs\\"}) {
+            std::wstring dir = benchDir + sub;
+            ::CreateDirectoryW(dir.c_str(), nullptr);
+            if (!::CopyFileW(exe.c_str(), (dir + kProgramExeName).c_str(), FALSE)) {
+                std::fwprintf(stderr, L"cannot copy %ls\n", exe.c_str());
+                return false;
+            }
+        }
+        noLogs_ = benchDir + L"unattended-nologs\\";
+        withLogs_ = benchDir + L"unattended-logs\\";
+        // Old logs: 4 MB of removal lines in the task's own log.
+        std::string line = "  Moving to recycle bin: T:\\d01234\\f0004567.tmp\r\n";
+        oldLog_.reserve(4000000 + line.size());
+        while (oldLog_.size() < 4000000) oldLog_ += line;
+        // A junk task that walks the whole drive and finds nothing to remove.
+        std::vector<ScanTypeRow> types{{L"*.kes-nothing", L"No such files", true}};
+        WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(types));
+        WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(types));
+        WriteRegString(kJunkKey, L"Drives", std::wstring(1, root[0]));
+        for (const wchar_t* box : {L"cbTemp", L"cbZeroLength", L"cbDays", L"cbConfirm", L"cbInUse"})
+            WriteRegInteger(kJunkPosKey, box, 0);
+        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
+        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkExcludedKey), true);
+        WriteRegInteger(TaskKey(SchedTask::Junk), L"ShowProgress", 0);
+        prepared_ = true;
+        return true;
+    }
+    ~UnattendedRunBench() {
+        if (prepared_) DeleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+    }
+    // One run each; the logs are put back as they were first, so every round is the same.
+    void RunNoLogs() { Run(noLogs_, false); }
+    void RunWithLogs() { Run(withLogs_, true); }
+    double last = 0;
+
+private:
+    void Run(const std::wstring& dir, bool logs) {
+        std::wstring log = dir + L"JunkLog.txt";
+        ::DeleteFileW(log.c_str());
+        if (logs) {
+            UniqueHandle h(::CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            DWORD n = 0;
+            ::WriteFile(h.get(), oldLog_.data(), static_cast<DWORD>(oldLog_.size()), &n, nullptr);
+        }
+        std::wstring exe = dir + kProgramExeName;
+        std::wstring cmd = L"\"" + exe + L"\" /CLEANJUNK";
+        STARTUPINFOW si{sizeof(si)};
+        PROCESS_INFORMATION pi{};
+        last = bench::Seconds([&] {
+            if (!::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+                return;
+            ::WaitForSingleObject(pi.hProcess, 600000);
+        });
+        DWORD code = 0;
+        if (pi.hProcess) {
+            ::GetExitCodeProcess(pi.hProcess, &code);
+            ::CloseHandle(pi.hProcess);
+            ::CloseHandle(pi.hThread);
+        }
+        if (code != 0) std::wprintf(L"note: the run ended with exit code %lu\n", code);
+    }
+    bool prepared_ = false;
+    std::wstring noLogs_, withLogs_;
+    std::string oldLog_;
+};
+
 std::wstring MaskText() {
     std::wstring t;
     for (const wchar_t* m : kMasks) t += std::wstring(t.empty() ? L"" : L",") + m;
@@ -147,7 +232,15 @@ int wmain(int argc, wchar_t** argv) {
         measures.push_back({L"junkscan", [&] { junkRows = RunJunkScanForBench(root); }, {}});
     }
 #endif
-    else {
+#ifdef KES_BENCH_JUNK
+    UnattendedRunBench unattended;
+    if (mode == L"unattended") {
+        if (!unattended.Prepare(root)) return 1;
+        measures.push_back({L"unattended", [&] { unattended.RunNoLogs(); }, {}});
+        measures.push_back({L"unattended4mb", [&] { unattended.RunWithLogs(); }, {}});
+    }
+#endif
+    if (measures.size() == 1) {
         std::fwprintf(stderr, L"unknown mode\n");
         return 2;
     }
@@ -156,6 +249,7 @@ int wmain(int argc, wchar_t** argv) {
             double t = bench::Seconds(m.run);
 #ifdef KES_BENCH_JUNK
             if (std::wstring(m.name) == L"junkscan") t = g_junkSeconds;   // the scan, not the window's creation
+            if (std::wstring(m.name).rfind(L"unattended", 0) == 0) t = unattended.last;   // the process alone
 #endif
             m.times.push_back(t);
         }
@@ -163,12 +257,16 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"walk") {
         std::wprintf(L"scanner13 found %lld files; permask13 found %lld (8.3 aliases match too)\n", found,
                      g_permaskFiles);
-    } else {
+    } else if (mode == L"junk") {
         std::wprintf(L"junkscan listed %d files\n", junkRows);
     }
     for (auto& m : measures) {
         double t = bench::Median(m.times);
         std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / bare);
+    }
+    if (mode == L"unattended") {
+        // Log size must not matter: the run with 4 MB of old logs against the same run without.
+        std::wprintf(L"RATIO unattended4mb/unattended %.2f\n", bench::Median(measures[2].times) / bench::Median(measures[1].times));
     }
     return 0;
 }

@@ -16,3 +16,24 @@ std::wstring SystemErrorText(DWORD code) {
 void ThrowSystemError(const std::wstring& what, DWORD code) {
     throw KesError(what + L": " + SystemErrorText(code));
 }
+
+std::wstring ErrorText(std::exception_ptr e) {
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const KesError& k) {
+        return k.message();
+    } catch (const std::exception& x) {
+        std::string a = x.what();
+        return std::wstring(a.begin(), a.end());
+    } catch (...) {
+    }
+    return L"An unexpected error occurred.";
+}
+
+void CloseSteps::Rethrow() const {
+    if (errors_.empty()) return;
+    if (errors_.size() == 1) std::rethrow_exception(errors_.front());
+    std::wstring text;
+    for (const auto& e : errors_) text += (text.empty() ? L"" : L"  ") + ErrorText(e);
+    throw KesError(text);
+}

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "core/winhandle.h"
 
 std::wstring LogFilePath(const std::wstring& fileName) { return ProgramFolder() + fileName; }
@@ -228,10 +229,12 @@ void WriteOperationStart(const std::wstring& file, bool junk) {
     if (junk) WriteLogLine(file, L"");
 }
 
-void WriteOperationComplete(const std::wstring& file, const std::vector<std::wstring>& totals, bool junk) {
+void WriteOperationComplete(const std::wstring& file, const std::vector<std::wstring>& totals, bool junk,
+                            bool completed) {
+    bool clean = completed && !(RunErrorsActive() && RunFailed());
     if (junk) WriteLogLine(file, L"");
     WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, L"OPERATION COMPLETE: " + TimestampNow());
+    WriteLogLine(file, (clean ? std::wstring(L"OPERATION COMPLETE: ") : kOperationEndedWithErrors) + TimestampNow());
     for (const auto& t : totals) WriteLogLine(file, t);
     WriteLogLine(file, kLogSeparator);
     if (junk) WriteLogLine(file, L"");

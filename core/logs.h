@@ -51,7 +51,11 @@ void WriteSessionClose(const std::wstring& file, const std::wstring& heading, co
 // blank; separator; "OPERATION START: " + timestamp; separator; (blank when junk)
 void WriteOperationStart(const std::wstring& file, bool junk);
 // (blank when junk) separator; "OPERATION COMPLETE: " + timestamp; totals...; separator; (blank when junk)
-void WriteOperationComplete(const std::wstring& file, const std::vector<std::wstring>& totals, bool junk);
+// A run that ended early (completed false) or recorded an error (core/runerrors.h) is never
+// called complete: its heading is "OPERATION ENDED WITH ERRORS: ".
+void WriteOperationComplete(const std::wstring& file, const std::vector<std::wstring>& totals, bool junk,
+                            bool completed = true);
+inline constexpr const wchar_t* kOperationEndedWithErrors = L"OPERATION ENDED WITH ERRORS: ";
 
 // --- counters ---------------------------------------------------------------------------------
 inline constexpr const wchar_t* kCounterNames[] = {L"JunkBytes", L"JunkFiles", L"EraserBytes", L"ShortBytes",

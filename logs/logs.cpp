@@ -5,6 +5,9 @@
 #include "widgets/Hint.h"
 #include "core/logs.h"
 #include "core/registry.h"
+#include "core/errors.h"
+#include "core/runerrors.h"
+#include "core/paths.h"
 #include "core/shellopen.h"
 #include "ui/dialogs.h"
 
@@ -27,6 +30,8 @@ void ScrollToEnd(ui::Edit& pane) {
     int len = ::GetWindowTextLengthW(h);
     ::SendMessageW(h, EM_SETSEL, len, len);
     ::SendMessageW(h, EM_SCROLLCARET, 0, 0);
+    // The last lines are in view from their start, not scrolled to the end of the last one.
+    ::SendMessageW(h, WM_HSCROLL, SB_LEFT, 0);
 }
 
 // Log panes hold whole logs, however long they grow.
@@ -64,7 +69,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
       lblHeading(page, 8, 8, 570, 18, kHeadingIndent + heading),
       lblManual(page, 8, 34, 280, 16, automatic.empty() ? L"" : L"Manual Operations"),
       lblAuto(page, 302, 34, 270, 16, automatic.empty() ? L"" : L"Scheduled Operations"),
-      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", true, true),
+      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", true, true, false),
       manualFile(manual),
       autoFile(automatic) {
     lblHeading.SetBold(true);
@@ -72,7 +77,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
     BringToFront(imgHeading, lblHeading);
     MakeLogPane(mmo);
     if (!automatic.empty()) {
-        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", true, true);
+        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", true, true, false);
         MakeLogPane(*mmoAuto);
         splitter = std::make_unique<ui::Picture>(page, 294, 52, 6, 334);
         splitter->OnPaint = [](HDC dc, const RECT& rc) { ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE)); };
@@ -114,17 +119,35 @@ int TfrmLogs::LogPage::AutoWidth() const {
 
 void TfrmLogs::LogPage::SetAutoWidth(int width) {
     if (!mmoAuto) return;
-    const int left = 8, right = 580, minWidth = 60;
+    const int left = 8, right = pageW - 8, minWidth = 60, paneH = std::max(40, pageH - 52 - 41);
     width = std::max(minWidth, std::min(right - left - 6 - minWidth, width));
     int x = right - width;
-    mmoAuto->SetBounds(x, 52, width, 334);
-    splitter->SetBounds(x - 6, 52, 6, 334);
-    mmo.SetBounds(left, 52, x - 6 - left, 334);
+    mmoAuto->SetBounds(x, 52, width, paneH);
+    splitter->SetBounds(x - 6, 52, 6, paneH);
+    mmo.SetBounds(left, 52, x - 6 - left, paneH);
     lblAuto.SetBounds(x, 34, width, 16);
 }
 
+void TfrmLogs::LogPage::Layout(int width, int height) {
+    // The scheduled pane keeps its share of the width.
+    int oldInner = pageW - 16, auto_ = AutoWidth();
+    pageW = width;
+    pageH = height;
+    int buttonsY = height - 33;
+    lblHeading.SetBounds(8, 8, width - 16, 18);
+    if (TwoPanes()) {
+        SetAutoWidth(oldInner > 0 ? auto_ * (width - 16) / oldInner : auto_);
+        cmdCMenu->SetBounds(8, buttonsY, 120, 25);
+        cmdVMenu->SetBounds(136, buttonsY, 150, 25);
+    } else {
+        mmo.SetBounds(8, 34, width - 16, std::max(40, buttonsY - 8 - 34));
+        cmdC->SetBounds(8, buttonsY, 120, 25);
+        cmdV->SetBounds(136, buttonsY, 150, 25);
+    }
+}
+
 // --- the window -------------------------------------------------------------------------------
-TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Dialog) {
+TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Sizeable) {
     HelpTopic = L"Tracking_statistics_with_Tool_Action_Logs";
     KeyPreview = true;
 
@@ -132,7 +155,8 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Di
     tsJunk.cmdCMenu->SetHint(kHintClear);
     tsPriv.cmdCMenu->SetHint(kHintClear);
 
-    for (LogPage* p : LogPages) {
+    tsErrors.page.SetTabVisible(LogPath(tsErrors, tsErrors.manualFile).has_value());
+    for (LogPage* p : {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg, &tsErrors}) {
         LogPage& page = *p;
         if (page.TwoPanes()) {
             page.cmdCMenu->OnChange = [this, &page](int index) { ClearLog(page, index); };
@@ -199,6 +223,15 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Di
     OnMessage = [this](UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0) RunMenuCommand(LOWORD(wp));
         else if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) FormActivate();
+        else if (msg == WM_SIZE) FormResize();
+        else if (msg == WM_GETMINMAXINFO) {
+            // Not smaller than the layout it was designed at.
+            auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+            RECT r{0, 0, ui::Scale(720), ui::Scale(500)};
+            ::AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);
+            mm->ptMinTrackSize.x = r.right - r.left;
+            mm->ptMinTrackSize.y = r.bottom - r.top;
+        }
     };
     pc.OnChange = [this] { pcChange(); };
     GetStats();
@@ -207,6 +240,22 @@ TfrmLogs::TfrmLogs() : ui::Form(L"Tool Action Logs", 720, 500, ui::FormStyle::Di
 TfrmLogs::~TfrmLogs() {
     if (menuBar_ && Handle()) ::SetMenu(Handle(), nullptr);
     if (menuBar_) ::DestroyMenu(menuBar_);
+}
+
+void TfrmLogs::FormResize() {
+    if (!Handle()) return;
+    RECT rc{};
+    ::GetClientRect(Handle(), &rc);
+    int scale = ui::Scale(100);
+    int w = static_cast<int>(rc.right - rc.left) * 100 / scale;
+    int h = static_cast<int>(rc.bottom - rc.top) * 100 / scale;
+    int sbH = sb.Height() * 100 / scale;
+    if (w < 300 || h < 200) return;
+    imgSide.SetBounds(8, 8, 96, h - 16 - sbH);
+    pc.SetBounds(112, 8, w - 120, h - 16 - sbH);
+    RECT page = pc.PageRect();
+    for (LogPage* p : {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg, &tsErrors})
+        p->Layout(static_cast<int>(page.right - page.left), static_cast<int>(page.bottom - page.top));
 }
 
 void TfrmLogs::BuildStatistics() {
@@ -316,12 +365,24 @@ void TfrmLogs::ResetItem(StatGroup group) {
 }
 
 // --- log panes --------------------------------------------------------------------------------
+TfrmLogs::LogPage* TfrmLogs::LogPageAt(int index) {
+    if (index >= 0 && index < 6) return LogPages[index];
+    return index >= 0 && index == tsErrors.page.PageIndex() ? &tsErrors : nullptr;
+}
+
+std::optional<std::wstring> TfrmLogs::LogPath(const LogPage& page, const std::wstring& file) const {
+    if (&page != &tsErrors) return FindLogFile(file);
+    std::wstring path = RunErrorLogPath();
+    if (FileExists(path)) return path;
+    return std::nullopt;
+}
+
 void TfrmLogs::DoRefresh(LogPage& page, ui::Edit& pane, const std::wstring& file) {
     if (page.loaded) return;
-    auto path = FindLogFile(file);
+    auto path = LogPath(page, file);
     if (path) {
         pane.SetText(L"");
-        pane.SetText(ReadLogText(*path));
+        pane.SetText(LogPaneText(*path));
         ui::ProcessMessages();
         ScrollToEnd(pane);
     } else {
@@ -349,6 +410,9 @@ void TfrmLogs::RefreshAll() {
         p->loaded = false;
         LoadPage(*p);
     }
+    tsErrors.page.SetTabVisible(LogPath(tsErrors, tsErrors.manualFile).has_value());
+    tsErrors.loaded = false;
+    LoadPage(tsErrors);
     GetStats();
 }
 
@@ -360,14 +424,28 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
                                  L"Please confirm", ui::MsgIcon::Question, ui::MsgButtons::YesNo);
     if (answer != ui::MsgResult::Yes) return;
     std::wstring error;
-    if (DeleteLogFile(file, error)) {
+    bool cleared = false;
+    if (&page == &tsErrors) {
+        cleared = true;
+        auto path = LogPath(page, file);
+        if (path && !::DeleteFileW(path->c_str())) {
+            DWORD code = ::GetLastError();
+            if (FileExists(*path)) {
+                cleared = false;
+                error = SystemErrorText(code);
+            }
+        }
+    } else {
+        cleared = DeleteLogFile(file, error);
+    }
+    if (cleared) {
         pane.SetText(kNoEventsLogged);
     } else {
         // The file is still there (locked by another program): say so and keep showing it.
         ui::MessageBox(L"The log file \"" + file + L"\" could not be cleared.\r\n\r\n" + error, ui::ApplicationTitle(),
                        ui::MsgIcon::Warning);
-        auto path = FindLogFile(file);
-        pane.SetText(path ? ReadLogText(*path) : std::wstring(kNoEventsLogged));
+        auto path = LogPath(page, file);
+        pane.SetText(path ? LogPaneText(*path) : std::wstring(kNoEventsLogged));
         ScrollToEnd(pane);
     }
     UpdateButtons(page);
@@ -375,7 +453,7 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
 
 void TfrmLogs::LogView(LogPage& page, int index) {
     bool scheduled = page.TwoPanes() && index == 1;
-    auto path = FindLogFile(scheduled ? page.autoFile : page.manualFile);
+    auto path = LogPath(page, scheduled ? page.autoFile : page.manualFile);
     if (path) ShellOpen(*path, L"Open");
     else ui::ShowMessage(kNoEventsMessage);
 }
@@ -398,8 +476,9 @@ void TfrmLogs::FormActivate() {
 
 void TfrmLogs::pcChange() {
     int active = pc.ActivePageIndex();
-    if (active >= 0 && active < 6) LoadPage(*LogPages[active]);
-    sideImage_ = active < 6 ? 0 : active == 6 ? 1 : 2;
+    LogPage* page = LogPageAt(active);
+    if (page) LoadPage(*page);
+    sideImage_ = page ? 0 : active == 6 ? 1 : 2;
     imgSide.Invalidate();
 }
 

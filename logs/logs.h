@@ -3,6 +3,7 @@
 // switches.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "logs/engine/logstats.h"
 #include "ui/formsettings.h"
@@ -24,6 +25,7 @@ public:
 
     ui::Picture imgSide{*this, 8, 8, 96, 456};
     ui::PageControl pc{*this, 112, 8, 600, 456};
+    void FormResize();                 // the pages and their panes follow the window's size
 
     // A log page: heading, one or two panes, its clear and view controls.
     struct LogPage {
@@ -35,8 +37,10 @@ public:
         std::unique_ptr<ui::Edit> mmoAuto;  // scheduled pane (two-pane pages only)
         std::unique_ptr<ui::Picture> splitter;   // between the panes, dragged sideways
         int grabX = -1;
+        int pageW = 588, pageH = 427;       // the page's client size (96-DPI pixels)
         int AutoWidth() const;
         void SetAutoWidth(int width);       // kept within the page
+        void Layout(int width, int height); // panes grow with the page, buttons stay at its foot
         std::unique_ptr<LogMenuButton> cmdCMenu, cmdVMenu;   // two-pane pages
         std::unique_ptr<ui::Button> cmdC, cmdV;              // single-pane pages
         std::wstring manualFile, autoFile;
@@ -82,10 +86,18 @@ public:
     ui::CheckBox cbPrivAuto{tsSettings, 270, 110, 210, 20, L"P&rivacy"};
     ui::CheckBox cbRegAuto{tsSettings, 270, 136, 210, 20, L"Regis&try Cleaner"};
 
+    // The errors of unattended runs whose own log could not be written (core/runerrors.h); its
+    // tab shows only while that file exists.
+    LogPage tsErrors{pc, L"Run Errors", L"Errors of Scheduled Runs", L"Unattended_Errors.txt", L""};
+
     ui::StatusBar sb{*this, {200}};
 
     // The six log pages in page order.
     LogPage* LogPages[6] = {&tsJunk, &tsPriv, &tsShort, &tsUnin, &tsDupes, &tsReg};
+    // The page of a page index (the six log pages and the run errors), or null.
+    LogPage* LogPageAt(int index);
+    // Where a page's log is: the program folder's log of that name, or the run error file.
+    std::optional<std::wstring> LogPath(const LogPage& page, const std::wstring& file) const;
 
     // Operations.
     void GetStats();

@@ -4,6 +4,7 @@
 #include "core/logs.h"
 #include "widgets/progress.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "sched/sched.h"
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
@@ -27,33 +28,39 @@ namespace {
 
 const wchar_t* const kPerformingCaption = L"Performing Scheduled Maintenance";
 
+// Reports an error of the run the way the window layer reports any error; within an unattended
+// run that goes to the task's log (core/runerrors.h), never to a window.
+void ReportRunException() { ui::ReportException(std::current_exception()); }
+
 // The frame shared by the three runs: progress window, flags, "LastRan" and the final refresh.
+// "LastRan" and the refresh also follow a run that ended with an error.
 class UnattendedRun {
 public:
     UnattendedRun(TfrmSched& form, SchedTask task) : form_(form), task_(task), key_(TaskKey(task)) {
         OpenKeyOrThrow(HKEY_CURRENT_USER, NormalizeKeyPath(key_), true);
         form_.SetCaption(kPerformingCaption);
-        if (ReadRegBool(key_, L"ShowProgress")) {
+        if (ReadTaskBool(L"ShowProgress")) {
             progress_ = std::make_unique<TfrmProgress>();
             progress_->lblSchedType.SetText(TaskInfo(task).progressText);
             if (task == SchedTask::Eraser) progress_->lblCancel.SetVisible(false);
             progress_->PlaceAndShow();
             ui::ProcessMessages();
         }
-        logEvents_ = ReadRegBool(key_, L"LogEvents");
+        logEvents_ = ReadTaskBool(L"LogEvents");
     }
     ~UnattendedRun() {
+        try {
+            ui::ProcessMessages();
+            WriteDateTimeValue(key_, L"LastRan", SchedNow());
+        } catch (...) {
+            ReportRunException();
+        }
         if (progress_) progress_->Close();
         progress_.reset();
         form_.BroadCastRefresh();
     }
     bool LogEvents() const { return logEvents_; }
     TfrmProgress* Progress() const { return progress_.get(); }
-    void Finish() {
-        ui::ProcessMessages();
-        if (logEvents_) form_.RefreshLogs();
-        WriteDateTimeValue(key_, L"LastRan", SchedNow());
-    }
 
 private:
     TfrmSched& form_;
@@ -61,15 +68,50 @@ private:
     std::wstring key_;
     bool logEvents_ = true;
     std::unique_ptr<TfrmProgress> progress_;
+
+    // A switch of the wrong type is reported and read as its default (set).
+    bool ReadTaskBool(const wchar_t* name) {
+        try {
+            return ReadRegBool(key_, name);
+        } catch (...) {
+            ReportRunException();
+            return true;
+        }
+    }
 };
 
-// Nothing of an unattended run is shown to the user: an error ends the run quietly (the tool's
-// log is its record) and the frame still sends the refresh.
+// The tool window of a run; closed however the run ends, so that its own close steps (settings,
+// log block, counters) always run.
+template <typename Tool>
+class RunTool {
+public:
+    template <typename... Args>
+    explicit RunTool(const UnattendedRun& run, Args&&... args)
+        : run_(run), tool_(std::make_unique<Tool>(std::forward<Args>(args)...)) {}
+    ~RunTool() {
+        // "Cancel" no longer reaches the window once it closes.
+        if (TfrmProgress* p = run_.Progress()) {
+            p->OnStopJunkScan = nullptr;
+            p->OnStopRegistryScan = nullptr;
+        }
+        if (!tool_->IsClosed()) tool_->Close();
+    }
+    Tool* operator->() const { return tool_.get(); }
+    Tool* get() const { return tool_.get(); }
+
+private:
+    const UnattendedRun& run_;
+    std::unique_ptr<Tool> tool_;
+};
+
+// Nothing of an unattended run is shown to the user: an error ends the run, goes to the task's
+// log, and the frame still stores "LastRan" and sends the refresh.
 template <typename Body>
 void Guarded(Body body) {
     try {
         body();
     } catch (...) {
+        ReportRunException();
     }
 }
 
@@ -78,7 +120,7 @@ void Guarded(Body body) {
 void TfrmSched::PerformErase() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Eraser);
-        auto tool = std::make_unique<TfrmNet>(g_eraserSystem);
+        RunTool<TfrmNet> tool(run, g_eraserSystem);
         ui::ProcessMessages();
         tool->Unattended = true;
         tool->LogEvents = run.LogEvents();
@@ -86,15 +128,13 @@ void TfrmSched::PerformErase() {
         WaitForToolSignal([&] { return tool->fsb.PanelText(0) == kErasedText; },
                           [&] { return tool->RunEnded || tool->IsClosed(); });
         ui::ProcessMessages();
-        run.Finish();
-        tool->Close();
     });
 }
 
 void TfrmSched::PerformJunk() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Junk);
-        auto tool = std::make_unique<TfrmJunk>();
+        RunTool<TfrmJunk> tool(run);
         ui::ProcessMessages();
         tool->Unattended = true;
         tool->LogEvents = run.LogEvents();
@@ -102,9 +142,13 @@ void TfrmSched::PerformJunk() {
         // "Cancel" stops a running scan; once the scan is over a late press does nothing.
         if (TfrmProgress* p = run.Progress())
             p->OnStopJunkScan = [junk] { if (junk->Scanning()) junk->cmdGo.Click(); };
+        bool failedBefore = RunFailed();
         tool->cmdGo.Click();
-        WaitForToolSignal([&] { return tool->cmdGo.Text() == L"&Scan"; }, [&] { return tool->IsClosed(); });
-        if (TfrmProgress* p = run.Progress()) p->OnStopJunkScan = nullptr;
+        // A scan that ended with an error is over as well (its button may not read "&Scan").
+        WaitForToolSignal([&] { return tool->cmdGo.Text() == L"&Scan"; },
+                          [&] { return tool->IsClosed() || !junk->Scanning(); });
+        // Nothing is removed after a scan that failed: its list may be partial.
+        if (RunFailed() && !failedBefore) return;
         if (tool->lv.Count() > 0) {
             tool->lv.SelectAll(true);
             tool->cmdDelete.Click();
@@ -112,15 +156,13 @@ void TfrmSched::PerformJunk() {
             WriteLogLine(kLogJunk, L"  Drives Already Clean: No junk files found");
         }
         ui::ProcessMessages();
-        run.Finish();
-        tool->Close();
     });
 }
 
 void TfrmSched::PerformRegClean() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Registry);
-        auto tool = std::make_unique<TfrmRegClean>();
+        RunTool<TfrmRegClean> tool(run);
         ui::ProcessMessages();
         tool->Unattended = true;
         tool->LogEvents = run.LogEvents();
@@ -133,12 +175,9 @@ void TfrmSched::PerformRegClean() {
                 std::wstring s = tool->sb.PanelText(0);
                 return s == kScanCompleted || s == kScanInterrupted;
             },
-            [&] { return tool->ScanEnded || tool->IsClosed(); });
-        if (TfrmProgress* p = run.Progress()) p->OnStopRegistryScan = nullptr;
+            [&] { return tool->ScanEnded || tool->IsClosed() || !reg->Scanning(); });
         if (tool->lv.Count() > 0) tool->Remove_All();
         ui::ProcessMessages();
-        run.Finish();
-        tool->Close();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/Hint.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "core/shellopen.h"
 #include "logs/engine/logstats.h"
 #include "sched/sProps.h"
@@ -43,7 +44,7 @@ TfrmSched::TaskPage::TaskPage(ui::PageControl& pc, SchedTask t, const std::wstri
       cbSave(page, 32, 128, 150, 20, saveCaption),
       cbShowProg(page, 200, 128, 200, 20, L"S&how progess window"),
       lblEventLog(page, 16, 156, 200, 16, L"Event Log"),
-      mmo(page, 16, 174, 484, 150, L"", true, true),
+      mmo(page, 16, 174, 484, 150, L"", true, true, false),
       cmdView(page, 16, 332, 150, 25, L"View in &Text Editor"),
       cmdClear(page, 172, 332, 100, 25, L"Clear &Log"),
       cmdChange(page, 16, 362, 150, 25, L"&Change Schedule..."),
@@ -300,21 +301,32 @@ void TfrmSched::RefreshLogs() {
         auto path = FindLogFile(TaskInfo(p->task).logFile);
         p->cmdView.SetEnabled(path.has_value());
         p->cmdClear.SetEnabled(path.has_value());
+        p->logStale = true;
+    }
+    LoadShownLog();
+}
+
+void TfrmSched::LoadShownLog() {
+    if (!Showing()) return;
+    for (TaskPage* p : Tasks) {
+        if (&p->page != pc.ActivePage() || !p->logStale) continue;
+        p->logStale = false;
+        auto path = FindLogFile(TaskInfo(p->task).logFile);
+        std::wstring text = kNoEventsLogged;
         if (path) {
-            std::wstring text;
             try {
-                text = ReadLogText(*path);
+                text = LogPaneText(*path);
             } catch (...) {
-                text = kNoEventsLogged;
             }
-            p->mmo.SetText(text);
+        }
+        p->mmo.SetText(text);
+        if (path) {
             if (HWND h = p->mmo.Handle()) {
                 int len = ::GetWindowTextLengthW(h);
                 ::SendMessageW(h, EM_SETSEL, len, len);
                 ::SendMessageW(h, EM_SCROLLCARET, 0, 0);
+                ::SendMessageW(h, WM_HSCROLL, SB_LEFT, 0);
             }
-        } else {
-            p->mmo.SetText(kNoEventsLogged);
         }
     }
 }
@@ -333,15 +345,35 @@ void ShowScheduler() {
 }
 
 int RunScheduledTask(SchedTask task) {
-    auto form = std::make_unique<TfrmSched>();
-    switch (task) {
-        case SchedTask::Junk: form->PerformJunk(); break;
-        case SchedTask::Eraser: form->PerformErase(); break;
-        case SchedTask::Registry: form->PerformRegClean(); break;
+    // Nobody watches this run: what it would have shown goes to the task's log (or, when the
+    // task does not log or its log cannot be written, to the run error file).
+    bool logEvents = true;
+    bool brokenSwitch = false;
+    try {
+        logEvents = ReadRegBool(TaskKey(task), L"LogEvents");
+    } catch (...) {
+        brokenSwitch = true;
     }
-    ui::ProcessMessages();
-    form->Close();
-    form.reset();
-    ui::ProcessMessages();
-    return 0;
+    static const wchar_t* const names[] = {L"Junk Files", L"Privacy", L"Registry Cleaner"};
+    BeginRunErrors(names[static_cast<int>(task)], logEvents ? TaskInfo(task).logFile : L"");
+    {
+        ui::UnattendedDialogs quiet([](const ui::DialogRequest& r) { ReportRunError(r.text); });
+        try {
+            if (brokenSwitch) ReportRunError(L"The value \"LogEvents\" of " + TaskKey(task) + L" is not a number.");
+            auto form = std::make_unique<TfrmSched>();
+            switch (task) {
+                case SchedTask::Junk: form->PerformJunk(); break;
+                case SchedTask::Eraser: form->PerformErase(); break;
+                case SchedTask::Registry: form->PerformRegClean(); break;
+            }
+            ui::ProcessMessages();
+            form->Close();
+            form.reset();
+        } catch (...) {
+            ui::ReportException(std::current_exception());
+        }
+        ui::ProcessMessages();
+    }
+    EndRunErrors();
+    return RunFailed() ? 1 : 0;
 }

@@ -32,6 +32,7 @@ public:
         ui::Label lblEventLog;
         ui::Edit mmo;                           // mmoJunk, mmoEraser, mmoRegistry
         ui::Button cmdView, cmdClear, cmdChange, cmdSettings, cmdRunNow;
+        bool logStale = true;                   // the pane waits for its page to be shown
         TaskPage(ui::PageControl& pc, SchedTask task, const std::wstring& caption, const std::wstring& heading,
                  const std::wstring& saveCaption);
         std::wstring Key() const { return TaskKey(task); }
@@ -63,7 +64,11 @@ public:
     // Operations of the schedule.
     void RefreshSched(TaskPage& page);
     void RefreshAllSched();
+    // The log panes: the view and clear buttons of all three, and the text of the pane that is
+    // on screen (a hidden window, such as the one of an unattended run, loads no text; a page's
+    // pane is loaded when the page is shown).
     void RefreshLogs();
+    void LoadShownLog();
     void ToggleMaintenance();
     void EnableClick(TaskPage& page);      // cbJunkClick, cbEraserClick, cbRegistryClick
     void cmdChangeClick(TaskPage& page);   // "&Change Schedule..."
@@ -95,7 +100,7 @@ private:
 // The "Scheduled Maintenance" window, modal (the navigator's button and "/SETSCHEDULE").
 void ShowScheduler();
 // "/CLEANJUNK", "/CLEANHISTORY", "/REGISTRYCLEAN": the task's unattended run on a hidden
-// scheduling window; answers the exit status (0).
+// scheduling window; answers the exit status: 0, or 1 when the run recorded an error.
 int RunScheduledTask(SchedTask task);
 
 // The default "&Define Actions..." action: the tool window with the caption prefix, modal.

@@ -131,9 +131,11 @@ void LinkLabel::SetLinkLook(bool link) {
 }
 
 // --- Edit -------------------------------------------------------------------------------------
-Edit::Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, bool multiline, bool readOnly) {
+Edit::Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, bool multiline, bool readOnly,
+           bool wordWrap) {
     DWORD style = WS_TABSTOP | (readOnly ? ES_READONLY : 0);
     style |= multiline ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL;
+    if (multiline && !wordWrap) style |= ES_AUTOHSCROLL | WS_HSCROLL;
     Create(&parent, L"EDIT", text, style, WS_EX_CLIENTEDGE, x, y, w, h);
 }
 

@@ -53,6 +53,21 @@ public:
 };
 }  // namespace
 
+UnattendedDialogs::UnattendedDialogs(std::function<void(const DialogRequest&)> record) {
+    previous_ = SetDialogAnswerer([this, record](const DialogRequest& req) {
+        if (record) record(req);
+        if (previous_) return previous_(req);
+        DialogAnswer a;
+        a.text = req.defaultText;
+        if (req.kind != DialogRequest::Message) a.result = MsgResult::Cancel;
+        else if (req.buttons == MsgButtons::YesNo) a.result = MsgResult::No;
+        else if (req.buttons != MsgButtons::OK) a.result = MsgResult::Cancel;
+        return a;
+    });
+}
+
+UnattendedDialogs::~UnattendedDialogs() { SetDialogAnswerer(std::move(previous_)); }
+
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {
     DialogAnswerer old = std::move(g_answerer);
     g_answerer = std::move(answerer);

@@ -69,4 +69,18 @@ private:
     DialogAnswerer previous_;
 };
 
+// For runs that nobody watches: while it lives, no dialog is shown. Each request is handed to
+// `record` and answered so that nothing goes ahead unasked: No, Cancel, OK for a plain message,
+// the default text, no folder. A dialog seam installed before (a test's DialogScript) still
+// sees every request and gives the answer.
+class UnattendedDialogs {
+public:
+    explicit UnattendedDialogs(std::function<void(const DialogRequest&)> record);
+    ~UnattendedDialogs();
+    UnattendedDialogs(const UnattendedDialogs&) = delete;
+    UnattendedDialogs& operator=(const UnattendedDialogs&) = delete;
+private:
+    DialogAnswerer previous_;
+};
+
 }  // namespace ui

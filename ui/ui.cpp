@@ -435,6 +435,8 @@ bool Control::Enabled() const { return hwnd_ && ::IsWindowEnabled(hwnd_); }
 void Control::SetBounds(int x, int y, int w, int h) {
     if (!hwnd_) return;
     ::SetWindowPos(hwnd_, nullptr, Scale(x), Scale(y), Scale(w), Scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
+    // The pages of a page control take its new size.
+    if (auto* pages = dynamic_cast<PageControl*>(this)) pages->Relayout();
 }
 
 RECT Control::Bounds() const {

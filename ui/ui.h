@@ -266,8 +266,9 @@ private:
 
 class Edit : public Control {
 public:
+    // wordWrap=false (multiline only): long lines stay whole, with a horizontal scroll bar.
     Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text = L"",
-         bool multiline = false, bool readOnly = false);
+         bool multiline = false, bool readOnly = false, bool wordWrap = true);
     void SetReadOnly(bool readOnly);
     std::function<void()> OnChange;
     bool HandleCommand(WORD code) override;
@@ -487,13 +488,13 @@ public:
     std::function<void()> OnChange;
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     RECT PageRect() const;               // client area of a page, 96-DPI pixels
+    void Relayout();                     // the pages take the control's size (SetBounds calls it)
 private:
     friend class TabPage;
     friend class FormSettings;
     void AddPage(TabPage* page);
     void Activate(int index, bool events);   // shows the page; events: OnChanging/OnChange
     void RebuildTabs();
-    void Relayout();
     std::vector<TabPage*> pages_;
     int active_ = -1;
 };

@@ -2,6 +2,7 @@
 #include "widgets/commontools.h"
 #include "core/common.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "ui/dialogs.h"
 
 TfrmHint::TfrmHint(const std::wstring& subject, const std::wstring& text)
@@ -62,6 +63,7 @@ HintPresenter SetHintPresenter(HintPresenter presenter) {
 }
 
 void ShowHintOnce(const std::wstring& subject, const std::wstring& text) {
+    if (RunErrorsActive()) return;   // an unattended run shows no tips: nobody would close them
     if (!ReadRegBool(kHintsKey, subject) || !ReadRegBool(kHintsKey, L"All")) return;
     TfrmHint hint(subject, text);
     if (Presenter()) {

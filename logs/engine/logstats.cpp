@@ -60,19 +60,53 @@ std::optional<std::wstring> FindLogFile(const std::wstring& fileName) {
     return std::nullopt;
 }
 
-std::wstring ReadLogText(const std::wstring& path) {
+namespace {
+
+UniqueHandle OpenLogForReading(const std::wstring& path) {
     UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) ThrowSystemError(L"Cannot read the log file " + path, ::GetLastError());
+    return h;
+}
+
+std::string ReadRest(HANDLE h) {
     std::string bytes;
     char buf[65536];
     DWORD n = 0;
-    while (::ReadFile(h.get(), buf, sizeof buf, &n, nullptr) && n) bytes.append(buf, n);
+    while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n) bytes.append(buf, n);
+    return bytes;
+}
+
+std::wstring FromAnsi(const std::string& bytes) {
     if (bytes.empty()) return std::wstring();
     int len = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(len), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), len);
     return text;
+}
+
+}  // namespace
+
+std::wstring ReadLogText(const std::wstring& path) {
+    UniqueHandle h = OpenLogForReading(path);
+    return FromAnsi(ReadRest(h.get()));
+}
+
+std::wstring LogPaneText(const std::wstring& path, size_t maxBytes) {
+    UniqueHandle h = OpenLogForReading(path);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.get(), &size) || static_cast<uint64_t>(size.QuadPart) <= maxBytes)
+        return FromAnsi(ReadRest(h.get()));
+    LARGE_INTEGER from{};
+    from.QuadPart = size.QuadPart - static_cast<LONGLONG>(maxBytes);
+    ::SetFilePointerEx(h.get(), from, nullptr, FILE_BEGIN);
+    std::string tail = ReadRest(h.get());
+    // Start at a whole line (a line end is never a lead byte of the ANSI code page).
+    size_t lineStart = tail.find('\n');
+    if (lineStart != std::string::npos && lineStart + 1 < tail.size()) tail.erase(0, lineStart + 1);
+    uint64_t left = static_cast<uint64_t>(size.QuadPart) - tail.size();
+    return L"[The first " + FormatBytes(static_cast<int64_t>(left)) + L" bytes of this log are not shown here. " +
+           L"\"View in Text Editor\" shows the whole log.]\r\n" + FromAnsi(tail);
 }
 
 bool DeleteLogFile(const std::wstring& fileName, std::wstring& error) {

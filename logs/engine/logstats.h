@@ -32,5 +32,11 @@ inline constexpr const wchar_t* kNoEventsLogged = L"No events logged";
 std::optional<std::wstring> FindLogFile(const std::wstring& fileName);
 // The whole text of a log (ANSI code page), as it is in the file.
 std::wstring ReadLogText(const std::wstring& path);
+// What a log pane shows: the whole log when it is at most maxBytes long; otherwise its last
+// maxBytes (from the first line that starts within them), after a line that says how much of
+// the log is left out and that the text editor shows it all. An edit control takes about 4 us a
+// character under Wine, so a pane never gets a whole log of megabytes.
+inline constexpr size_t kLogPaneBytes = 64 * 1024;
+std::wstring LogPaneText(const std::wstring& path, size_t maxBytes = kLogPaneBytes);
 // Deletes the log; false (with the system's reason in `error`) when the file is still there.
 bool DeleteLogFile(const std::wstring& fileName, std::wstring& error);

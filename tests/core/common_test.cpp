@@ -116,13 +116,19 @@ TEST(CompleteCache, EmptiesRecordedFoldersAndDropsEveryRecord) {
     EXPECT_TRUE(EnumValueNames(k.get()).empty());
 }
 
-TEST(CompleteCache, NoRecordCreatesTheKeyAndAWrongTypeFails) {
+TEST(CompleteCache, NoRecordCreatesTheKeyAndAWrongTypeFailsAfterTheOthers) {
     ScratchRegistry reg;
+    ScratchFolder dir;
     int steps = 0;
     CompletePendingFolders([&](const std::wstring&) { ++steps; });
     EXPECT_EQ(steps, 0);
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPrivacyKey));
     RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, true);
+    // A broken record does not keep the later ones from being completed.
     SetDword(k.get(), L"Cache", 5);
+    dir.WriteFile(L"hist\\h1.dat", "x");
+    WriteRegString(kPrivacyKey, L"History", dir.path() + L"hist");
     EXPECT_THROW(CompletePendingFolders(nullptr), KesError);
+    EXPECT_TRUE(IsFolderEmpty(dir.path() + L"hist\\"));
+    EXPECT_TRUE(EnumValueNames(k.get()).empty());
 }

@@ -25,6 +25,7 @@ TEST(Program, UnknownSwitchEndsAtOnce) {
 }
 
 TEST(Program, CompleteCacheEmptiesTheRecordedFoldersAndRemovesTheRecord) {
+    PrefixProductKey productKey;
     PrivacyKeyGuard guard;
     ScratchFolder dir;
     ExtraDrive drive(L'X');

@@ -209,7 +209,9 @@ TEST(EraserWindow, MissingRecentValueEndsTheRunEarlyButFinishes) {
     EXPECT_TRUE(Contains(log, "  Clearing Recently Accessed Documents Information\r\n"
                               "  Error obtaining recent documents information from registry.\r\n"));
     EXPECT_FALSE(Contains(log, "Cookie"));
-    EXPECT_TRUE(Contains(log, "OPERATION COMPLETE: "));
+    // A run that stopped early never calls itself complete.
+    EXPECT_FALSE(Contains(log, "OPERATION COMPLETE: "));
+    EXPECT_TRUE(Contains(log, "OPERATION ENDED WITH ERRORS: "));
 }
 
 TEST(EraserWindow, RegistryHistoriesAndRecentFolder) {

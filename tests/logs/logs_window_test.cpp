@@ -2,6 +2,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "logs/logs.h"
 #include "logs/engine/logstats.h"
 #include "tests/support/testenv.h"
@@ -126,6 +127,34 @@ TEST_F(LogsTest, WindowShowsPanesStatisticsAndClears) {
     EXPECT_TRUE(form.tsShort.cmdC->Enabled());
     EXPECT_TRUE(form.tsShort.cmdV->Enabled());
     form.Close();
+}
+
+TEST_F(LogsTest, RunErrorFileHasItsPageWhileItExists) {
+    ui::DialogScript dialogs;
+    std::wstring errors = folder / L"appdata\\Unattended_Errors.txt";
+    SetRunErrorLogOverride(errors);
+    {
+        TfrmLogs form;
+        EXPECT_FALSE(form.tsErrors.page.TabVisible());
+        form.Close();
+    }
+    kestest::WriteTextFile(errors, "2024/01/10 14:20  Junk Files: Cannot write to the log file\r\n");
+    {
+        TfrmLogs form;
+        form.FormShow();
+        ASSERT_TRUE(form.tsErrors.page.TabVisible());
+        form.pc.SetActivePage(form.tsErrors.page);
+        EXPECT_EQ(form.tsErrors.mmo.Text(), L"2024/01/10 14:20  Junk Files: Cannot write to the log file\r\n");
+        EXPECT_TRUE(form.tsErrors.cmdC->Enabled());
+        dialogs.Answer(ui::MsgResult::Yes);
+        form.tsErrors.cmdC->Click();
+        EXPECT_EQ(::GetFileAttributesW(errors.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(form.tsErrors.mmo.Text(), kNoEventsLogged);
+        form.N4Click();
+        EXPECT_FALSE(form.tsErrors.page.TabVisible());
+        form.Close();
+    }
+    SetRunErrorLogOverride(L"");
 }
 
 TEST_F(LogsTest, LockedLogIsReportedAndStaysShown) {

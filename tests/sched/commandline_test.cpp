@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/registry.h"
 #include "sched/engine/schedule.h"
+#include "tests/sched/junktask.h"
 #include "tests/support/testenv.h"
 #include "tools/junk/engine/junkrules.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 class CommandLine : public ::testing::Test {
 protected:
+    kestest::PrefixProductKey productKey;
     std::wstring exe = kestest::ProductBinFolder() + kProgramExeName;
     std::wstring log = kestest::ProductBinFolder() + L"JunkLog.txt";
     void SetUp() override {
@@ -26,13 +28,7 @@ protected:
 TEST_F(CommandLine, CleanJunkRunsTheTaskAndEnds) {
     kestest::ExtraDrive drive{L'X'};
     std::wstring junk = drive.WriteFile(L"left.tmp", "junk");
-    std::vector<ScanTypeRow> types{{L"*.tmp", L"Temporary files", true}};
-    WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(types));
-    WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(types));
-    WriteRegString(kJunkKey, L"Drives", L"X");
-    for (const wchar_t* box : {L"cbTemp", L"cbZeroLength", L"cbDays", L"cbConfirm"}) WriteRegInteger(kJunkPosKey, box, 0);
-    OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
-    OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkExcludedKey), true);
+    StoreScratchJunkTask();
     WriteRegInteger(TaskKey(SchedTask::Junk), L"ShowProgress", 0);
 
     EXPECT_EQ(kestest::RunProgram(exe, L"/cleanjunk ignored-argument"), 0);

@@ -6,6 +6,7 @@
 #include "core/removal.h"
 #include "logs/engine/logstats.h"
 #include "sched/sched.h"
+#include "tests/sched/junktask.h"
 #include "tests/support/testenv.h"
 #include "tools/eraser/engine/Traces.h"
 #include "tools/junk/engine/junkrules.h"
@@ -129,14 +130,7 @@ protected:
     ui::DialogScript dialogs;
     void SetUp() override {
         SetProgramFolderOverride(folder.path());
-        std::vector<ScanTypeRow> types{{L"*.tmp", L"Temporary files", true}};
-        WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(types));
-        WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(types));
-        WriteRegString(kJunkKey, L"Drives", L"X");
-        for (const wchar_t* box : {L"cbTemp", L"cbZeroLength", L"cbDays", L"cbConfirm"})
-            WriteRegInteger(kJunkPosKey, box, 0);
-        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
-        OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkExcludedKey), true);
+        StoreScratchJunkTask();
     }
     void TearDown() override { SetProgramFolderOverride(L""); }
     std::wstring JunkLog() {

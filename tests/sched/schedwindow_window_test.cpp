@@ -146,7 +146,7 @@ TEST_F(SchedWindow, RunNowLogPanesAndRefreshMessage) {
     WriteRegString(key, L"Params", L"5|0.3333333333");
     WriteDateTimeValue(key, L"NextRun", EncodeDateTime(2024, 1, 12));
     TfrmSched form;
-    form.FormShow();
+    form.Show();
 
     form.tsEraser.cmdRunNow.Click();
     EXPECT_FALSE(ReadDateTimeValue(key, L"NextRun"));
@@ -159,7 +159,6 @@ TEST_F(SchedWindow, RunNowLogPanesAndRefreshMessage) {
     form.RefreshLogs();
     EXPECT_EQ(form.mmoJunk.Text(), L"line one\r\nline two\r\n");
     EXPECT_TRUE(form.tsJunk.cmdView.Enabled());
-    EXPECT_EQ(form.mmoEraser.Text(), kNoEventsLogged);
     EXPECT_FALSE(form.tsEraser.cmdClear.Enabled());
     form.tsEraser.cmdView.Click();
     EXPECT_EQ(dialogs.Last().text, L"No events have been logged for this operation yet.");
@@ -168,13 +167,39 @@ TEST_F(SchedWindow, RunNowLogPanesAndRefreshMessage) {
     EXPECT_FALSE(FindLogFile(L"JunkLog.txt"));
     EXPECT_EQ(form.mmoJunk.Text(), kNoEventsLogged);
 
-    // A run elsewhere stored "LastRan": the refresh message brings the new texts.
+    // A run elsewhere stored "LastRan": the refresh message brings the new texts; the log of a
+    // page that is not shown is loaded when its page is shown.
     WriteDateTimeValue(key, L"LastRan", EncodeDateTime(2024, 1, 10, 14, 0));
     folder.WriteFile(L"EraserLog.txt", "erased\r\n");
     ::SendMessageW(form.Handle(), kRefreshMessage, 0, 0);
     EXPECT_EQ(form.lblLast2.Text(), DateTimeText(EncodeDateTime(2024, 1, 10, 14, 0)));
     EXPECT_EQ(form.lblNext2.Text(), DateTimeText(EncodeDateTime(2024, 1, 15, 8, 0)));
+    EXPECT_TRUE(form.tsEraser.cmdView.Enabled());
+    EXPECT_EQ(form.mmoEraser.Text(), L"");
+    form.pc.SetActivePage(form.tsEraser.page);
     EXPECT_EQ(form.mmoEraser.Text(), L"erased\r\n");
+    form.Close();
+}
+
+TEST_F(SchedWindow, AHiddenWindowLoadsNoLogAndAShownOneOnlyTheEndOfALargeLog) {
+    // The hidden window of an unattended run: the buttons follow the files, no text is loaded.
+    std::string big;
+    for (int i = 0; big.size() < 3 * kLogPaneBytes; ++i) big += "  Moving to recycle bin: C:\\f" + std::to_string(i) + ".tmp\r\n";
+    big += "last line\r\n";
+    folder.WriteFile(L"JunkLog.txt", big);
+    TfrmSched hidden;
+    hidden.RefreshLogs();
+    EXPECT_TRUE(hidden.tsJunk.cmdView.Enabled());
+    EXPECT_EQ(hidden.mmoJunk.Text(), L"");
+    hidden.Close();
+
+    TfrmSched form;
+    form.Show();
+    kestest::PumpPending();
+    std::wstring text = form.mmoJunk.Text();
+    EXPECT_LE(text.size(), kLogPaneBytes + 200);
+    EXPECT_EQ(text.substr(text.size() - 11), L"last line\r\n");
+    EXPECT_EQ(text.rfind(L"[The first ", 0), 0u) << "the pane says that the beginning is left out";
     form.Close();
 }
 

@@ -1,6 +1,7 @@
 // Looks at the windows: run by hand with --gtest_also_run_disabled_tests; each window is shown
 // and the screen written as a bitmap to the folder named by KES_SHOT_DIR.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
@@ -81,6 +82,52 @@ TEST(DISABLED_Screens, SchedAndLogsWindows) {
         SaveScreen(L"logs-stats");
         logs.pc.SetActivePage(logs.tsSettings);
         SaveScreen(L"logs-settings");
+        logs.Close();
+    }
+    SetProgramFolderOverride(L"");
+}
+
+// Logs of megabytes, with separator lines and long paths: the panes show their end at once, do
+// not wrap, and the logs window grows with its panes.
+TEST(DISABLED_Screens, LargeLogs) {
+    kestest::ScratchRegistry reg;
+    kestest::ScratchFolder folder;
+    SetProgramFolderOverride(folder.path());
+    std::string block = "\r\n========================================\r\nOPERATION START: 2024/01/10 14:20\r\n"
+                        "========================================\r\n\r\n  Start Scan...\r\n";
+    for (int i = 0; i < 40; ++i)
+        block += "  Moving to recycle bin: C:\\Documents and Settings\\Someone\\Local Settings\\Temporary Internet "
+                 "Files\\Content.IE5\\QX3B1L0C\\page" + std::to_string(i) + "[1].tmp\r\n";
+    block += "\r\n========================================\r\nOPERATION COMPLETE: 2024/01/10 14:21\r\n"
+             "TOTAL SPACE RECOVERED: 1,536,000 bytes (1.50 megabytes.)\r\n========================================\r\n";
+    std::string big;
+    while (big.size() < 4000000) big += block;
+    folder.WriteFile(L"JunkLog.txt", big);
+    folder.WriteFile(L"Manual_Junk_Log.txt", big.substr(0, 1000000));
+    {
+        DWORD start = ::GetTickCount();
+        TfrmSched form;
+        form.Show();
+        kestest::PumpPending();
+        std::printf("scheduling window with a 4 MB log shown in %lu ms\n", ::GetTickCount() - start);
+        start = ::GetTickCount();
+        form.RefreshLogs();
+        std::printf("its log pane reloaded in %lu ms\n", ::GetTickCount() - start);
+        SaveScreen(L"sched-large");
+        form.Close();
+    }
+    {
+        DWORD start = ::GetTickCount();
+        TfrmLogs logs;
+        logs.Show();
+        kestest::PumpPending();
+        std::printf("logs window with 5 MB of logs shown in %lu ms\n", ::GetTickCount() - start);
+        start = ::GetTickCount();
+        logs.RefreshAll();
+        std::printf("its panes reloaded in %lu ms\n", ::GetTickCount() - start);
+        SaveScreen(L"logs-large");
+        ::SetWindowPos(logs.Handle(), nullptr, 0, 0, 1100, 760, SWP_NOZORDER | SWP_NOACTIVATE);
+        SaveScreen(L"logs-large-wide");
         logs.Close();
     }
     SetProgramFolderOverride(L"");

@@ -127,6 +127,15 @@ ScratchRegistry::~ScratchRegistry() {
     ::RegDeleteKeyW(HKEY_CURRENT_USER, base_.c_str());
 }
 
+PrefixProductKey::PrefixProductKey() {
+    mutex_.reset(::CreateMutexW(nullptr, FALSE, L"Local\\KestruneTestProductKey"));
+    if (mutex_) ::WaitForSingleObject(mutex_.get(), 600000);
+}
+
+PrefixProductKey::~PrefixProductKey() {
+    if (mutex_) ::ReleaseMutex(mutex_.get());
+}
+
 ExtraDrive::ExtraDrive(wchar_t letter) : letter_(letter) {
     std::wstring name = L"Local\\KestruneTestDrive_" + std::wstring(1, letter);
     mutex_.reset(::CreateMutexW(nullptr, FALSE, name.c_str()));

@@ -59,6 +59,19 @@ private:
     UniqueHandle mutex_;
 };
 
+// Tests that run Kestrune.exe as a process use the real product key of the test prefix (a
+// child does not see a scratch registry); holding this for the test keeps two such tests of
+// different test programs from meeting in that key.
+class PrefixProductKey {
+public:
+    PrefixProductKey();
+    ~PrefixProductKey();
+    PrefixProductKey(const PrefixProductKey&) = delete;
+    PrefixProductKey& operator=(const PrefixProductKey&) = delete;
+private:
+    UniqueHandle mutex_;
+};
+
 // Pumps this thread's messages until cond() holds or the timeout passes; answers cond().
 bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000);
 // Pumps what is pending.

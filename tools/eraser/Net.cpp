@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/removal.h"
+#include "core/runerrors.h"
 #include "scan/TreeScan.h"
 #include "ui/dialogs.h"
 
@@ -153,6 +154,7 @@ void TfrmNet::LogLine(const std::wstring& text) {
 
 void TfrmNet::ReportFailure(const std::wstring& text) {
     if (Unattended) {
+        MarkRunFailed();   // the run's exit code tells of it
         LogLine(L"  " + text);
         return;
     }
@@ -420,10 +422,19 @@ void TfrmNet::Finish() {
     cmdClose.SetEnabled(true);
     cmdHelp.SetEnabled(true);
     pg().SetVisible(false);
-    // A run that ended early still tells what it recovered so far.
+    // A run that ended early still tells what it recovered so far, and never calls itself
+    // complete. The counter is added to even when the log cannot be written.
     if (!RunCompleted) lastRecovered_ = RecoveredSpace(FreeSpaceAtStart(), system_->MeasureFreeSpace());
-    if (Unattended && LogEvents) WriteOperationComplete(kLogEraser, {EraserTotalSpaceLine(lastRecovered_)}, false);
-    if (lastRecovered_ > 0) AddToCounter(L"EraserBytes", lastRecovered_);
+    CloseSteps steps;
+    steps.Run([&] {
+        if (lastRecovered_ > 0) AddToCounter(L"EraserBytes", lastRecovered_);
+    });
+    steps.Run([&] {
+        if (Unattended && LogEvents)
+            WriteOperationComplete(kLogEraser, {EraserTotalSpaceLine(lastRecovered_)}, false,
+                                   RunCompleted && !steps.Failed());
+    });
+    steps.Rethrow();
 }
 
 void ShowEraser(const std::wstring& captionPrefix) {

@@ -2,6 +2,7 @@
 #include <shellapi.h>
 #include <cmath>
 #include "core/common.h"
+#include "core/errors.h"
 #include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
 #include "widgets/commontools.h"
@@ -518,7 +519,13 @@ void TfrmJunk::cmdGoClick() {
         WriteLogLine(kLogManualJunk, L"  Start Scan...");
     }
     auto finish = [this] {
-        Log(L"  Scan End.");
+        // The scan ends whatever the log says, so nothing waits for its button.
+        try {
+            Log(L"  Scan End.");
+        } catch (...) {
+            ScanEnd(false);
+            throw;
+        }
         ScanEnd(true);
     };
     try {
@@ -914,20 +921,30 @@ bool TfrmJunk::PageControl1Changing() {
 }
 
 void TfrmJunk::FormCloseQuery() {
-    if (Unattended && LogEvents)
-        WriteOperationComplete(kLogJunk, {TotalSpaceLine(RemovedBytes)}, true);
-    else if (!Unattended && LogJunk)
-        WriteSessionClose(kLogManualJunk, L"CLOSE SESSION: ", {TotalSpaceLine(RemovedBytes)});
-    AddToCounter(L"JunkBytes", RemovedBytes);
-    AddToCounter(L"JunkFiles", RemovedFiles);
     ts.KeepScanning = false;
     tsZero.KeepScanning = false;
-    std::vector<ScanTypeRow> rows = ScanTypes();
-    WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(rows));
-    WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(rows));
-    WriteRegString(kJunkKey, L"Drives", DiskListView1.GetSelectedDrives());
-    SaveCheckedList(lvFolderFind, kJunkFoldersKey);
-    SaveCheckedList(lvFolderExclude, kJunkExcludedKey);
+    // Each close step runs even when an earlier one fails (a log that cannot be written, a
+    // counter of the wrong type); the first error is reported at the end.
+    // The counters and settings go first, so that the closing block of an unattended run can
+    // tell whether the run ended with an error.
+    CloseSteps steps;
+    steps.Run([&] { AddToCounter(L"JunkBytes", RemovedBytes); });
+    steps.Run([&] { AddToCounter(L"JunkFiles", RemovedFiles); });
+    steps.Run([&] {
+        std::vector<ScanTypeRow> rows = ScanTypes();
+        WriteRegString(kJunkKey, L"ScanFor", FormatScanFor(rows));
+        WriteRegString(kJunkKey, L"ScanDesc", FormatScanDesc(rows));
+        WriteRegString(kJunkKey, L"Drives", DiskListView1.GetSelectedDrives());
+    });
+    steps.Run([&] { SaveCheckedList(lvFolderFind, kJunkFoldersKey); });
+    steps.Run([&] { SaveCheckedList(lvFolderExclude, kJunkExcludedKey); });
+    steps.Run([&] {
+        if (Unattended && LogEvents)
+            WriteOperationComplete(kLogJunk, {TotalSpaceLine(RemovedBytes)}, true, !steps.Failed());
+        else if (!Unattended && LogJunk)
+            WriteSessionClose(kLogManualJunk, L"CLOSE SESSION: ", {TotalSpaceLine(RemovedBytes)});
+    });
+    steps.Rethrow();
 }
 
 void ShowJunkCleaner() {

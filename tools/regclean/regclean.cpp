@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/runerrors.h"
 #include "ui/dialogs.h"
 #include <algorithm>
 #include <cstring>
@@ -223,12 +224,19 @@ void TfrmRegClean::FormShow() {
 
 void TfrmRegClean::FormCloseQuery() {
     StopRequested = true;
-    for (int i = 0; i < 4 && i < lvScanFor.Count(); ++i)
-        WriteRegBool(kRegCleanKey, kAreas[i].stored, lvScanFor.Checked(i));
-    if (ManualLog())
-        WriteSessionClose(kLogManualRegistry, L"CLOSE SESSION: ",
-                          {L"NUMBER OF INVALID REFERENCES REMOVED: " + std::to_wstring(RemovedCount)});
-    AddToCounter(L"RegRefs", RemovedCount);
+    // Every close step is tried, whichever fails first; the first error is reported at the end.
+    CloseSteps steps;
+    steps.Run([&] {
+        for (int i = 0; i < 4 && i < lvScanFor.Count(); ++i)
+            WriteRegBool(kRegCleanKey, kAreas[i].stored, lvScanFor.Checked(i));
+    });
+    steps.Run([&] {
+        if (ManualLog())
+            WriteSessionClose(kLogManualRegistry, L"CLOSE SESSION: ",
+                              {L"NUMBER OF INVALID REFERENCES REMOVED: " + std::to_wstring(RemovedCount)});
+    });
+    steps.Run([&] { AddToCounter(L"RegRefs", RemovedCount); });
+    steps.Rethrow();
 }
 
 void TfrmRegClean::ListChanged() {
@@ -292,14 +300,16 @@ void TfrmRegClean::btnStartClick() {
         } catch (...) {
             reason = L"Unknown error";
         }
-        // Whatever ended the scan, it ends visibly.
+        // Whatever ended the scan, it ends visibly (and an unattended run ends with an error).
         sb.SetPanelText(0, kScanInterrupted);
+        if (Unattended) MarkRunFailed();
         cmdExit.SetEnabled(true);
     }
     try {
         LogLine(L"  Scan complete. " + std::to_wstring(lv.Count()) + L" invalid references found.");
         if (failure) LogLine(L"  The scan ended with an error: " + reason);
     } catch (...) {
+        if (Unattended) ReportRunError(L"The scan ended with an error: " + (failure ? reason : ErrorText(std::current_exception())));
     }
     scanning_ = false;
     ScanEnded = true;
@@ -318,6 +328,7 @@ void TfrmRegClean::ScanRegistry() {
             backupFailed_ = true;
             if (Unattended) {
                 // Nothing is cleaned without a backup to go back to.
+                MarkRunFailed();
                 LogUnattended(L"  Registry backup failed: " + backupError_);
                 LogUnattended(L"  Scan cancelled: the registry is not cleaned without a good backup.");
                 if (UnattendedLog()) WriteOperationComplete(kLogRegistry, {}, false);
@@ -488,7 +499,10 @@ void TfrmRegClean::Remove_All() {
         ReportFailures(static_cast<int>(kept.size()));
         if (cbRescan.Checked()) btnStartClick();
     } else {
-        if (!kept.empty()) LogUnattended(L"  Not removed: " + std::to_wstring(kept.size()) + L" invalid references");
+        if (!kept.empty()) {
+            MarkRunFailed();
+            LogUnattended(L"  Not removed: " + std::to_wstring(kept.size()) + L" invalid references");
+        }
         LogUnattended(L"  Finish: Removing invalid references");
         if (UnattendedLog())
             WriteOperationComplete(kLogRegistry,

@@ -1,5 +1,7 @@
 #include "tools/eraser/engine/completecache.h"
 #include "core/common.h"
+#include <optional>
+#include "core/errors.h"
 #include "core/registry.h"
 #include "core/removal.h"
 
@@ -9,13 +11,20 @@ void CompletePendingFolders(const std::function<void(const std::wstring& step)>&
     const Item items[] = {{L"Cookies", L"Cleaning up cookies..."},
                           {L"Cache", L"Cleaning up cache..."},
                           {L"History", L"Cleaning up history..."}};
+    std::wstring broken;   // records that are no folder path: dropped, and reported at the end
     for (const Item& item : items) {
         if (!ValueExists(key.get(), item.value)) continue;
         if (onStep) onStep(item.step);
-        std::wstring folder = GetString(key.get(), item.value).value_or(L"");
+        std::optional<std::wstring> folder;
+        try {
+            folder = GetString(key.get(), item.value);
+        } catch (const KesError& e) {
+            broken += (broken.empty() ? L"" : L"  ") + e.message();
+        }
         // Through the gate: a record naming a protected folder (in any spelling), a drive root, a
         // relative or empty path, or a link, empties nothing.
-        RemovalGate().EmptyFolder(folder, false);
+        if (folder) RemovalGate().EmptyFolder(*folder, false);
         ::RegDeleteValueW(key.get(), item.value);
     }
+    if (!broken.empty()) throw KesError(broken);
 }

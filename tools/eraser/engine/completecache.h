@@ -10,6 +10,7 @@ inline constexpr const wchar_t* kPrivacyKey = L"\\software\\Ostrel\\Kestrune\\pr
 // value whatever the outcome. A record naming a folder that may not be emptied wholesale (a
 // drive root, the Windows folder, a profile root, a relative or wildcard path...) is dropped
 // without touching anything. onStep gets the step text before each folder. A value that is not
-// a string throws KesError (the remaining values stay).
+// a string is dropped like the others, the remaining records are still completed, and KesError
+// names the broken values at the end.
 void CompletePendingFolders(const std::function<void(const std::wstring& step)>& onStep);
 
