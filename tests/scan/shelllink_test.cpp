@@ -5,29 +5,17 @@
 #include "core/errors.h"
 #include "core/winhandle.h"
 #include "scan/ShellLink.h"
+#include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
 
 using namespace kestest;
-
-namespace {
-// A fresh shortcut to target, made through the shell's own object.
-void MakeLink(const std::wstring& lnk, const std::wstring& target) {
-    ComPtr<IShellLinkW> link;
-    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                             link.put_void())));
-    link->SetPath(target.c_str());
-    ComPtr<IPersistFile> file;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void())));
-    ASSERT_TRUE(SUCCEEDED(file->Save(lnk.c_str(), TRUE)));
-}
-}  // namespace
 
 TEST(ShellLink, WriteThenReadKeepsEveryField) {
     ComInit com;
     ScratchFolder dir;
     std::wstring target = dir.WriteFile(L"tool\\prog.exe", "x");
     std::wstring lnk = dir / L"Prog.lnk";
-    MakeLink(lnk, target);
+    MakeShortcut(lnk, target);
     TShellLinkInfo info = ReadShellLink(lnk);
     EXPECT_EQ(info.PathName, target);
     info.Arguments = L"-min \"a b\"";
@@ -63,7 +51,7 @@ TEST(ShellLink, FailuresThrow) {
     // A write that cannot be saved (another program holds the file against writing) is
     // reported, not taken for a fixed shortcut.
     std::wstring lnk = dir / L"held.lnk";
-    MakeLink(lnk, dir.WriteFile(L"t.exe", "x"));
+    MakeShortcut(lnk, dir.WriteFile(L"t.exe", "x"));
     TShellLinkInfo info = ReadShellLink(lnk);
     info.Arguments = L"/changed";
     {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/paths.h"   // DriveRootOf
 
 class RegUndoFile;
 
@@ -12,10 +13,6 @@ class RegUndoFile;
 // no ';', ',' or blank) are judged: a name with an extension must be an existing file in an
 // enterable folder, any other path an enterable folder. Leaves the current folder as it was.
 bool IsValidReference(const std::wstring& s);
-
-// The drive part of a path with a trailing backslash: "X:\" or "\\server\share\"; empty when
-// the path has neither.
-std::wstring DriveRootOf(const std::wstring& path);
 
 // "mm/dd/yyyy hh:mmAM" with the user's date and time separators; no conversion to local time.
 std::wstring FormatKeyTime(const FILETIME& ft);
