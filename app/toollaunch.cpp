@@ -6,12 +6,14 @@
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
+#include "tools/shortcuts/startmenu.h"
 #include "tools/uninstall/addremove.h"
 
 NavigatorActions DefaultNavigatorActions() {
     NavigatorActions a;
     a.junk = [] { ShowJunkCleaner(); };
     a.eraser = [] { ShowEraser(); };
+    a.shortcuts = [] { ShowShortcutRepair(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
     a.registry = [] { ShowRegistryCleaner(); };
     a.schedule = [] { ShowScheduler(); };
