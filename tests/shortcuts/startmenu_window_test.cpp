@@ -10,6 +10,7 @@
 #include "tests/support/testenv.h"
 #include "tools/shortcuts/startmenu.h"
 #include "ui/dialogs.h"
+#include "widgets/commontools.h"
 
 using namespace kestest;
 
@@ -81,8 +82,8 @@ TEST(StartMenuWindow, ScanFindFixAndTheSessionTotals) {
         EXPECT_EQ(f.lvLinks.ItemText(editor, 1), L"X:\\Old Apps\\editor.exe");
         EXPECT_EQ(f.lvLinks.ItemText(editor, 2), L"X:\\Links\\Editor.lnk");
         EXPECT_EQ(f.lvLinks.ItemText(editor, 3), L"Text editor");
-        EXPECT_EQ(f.lvLinks.ItemImage(editor), 0);
-        EXPECT_EQ(f.lvLinks.ItemImage(ShortcutEnv::Row(f, L"Archive")), 1);   // a folder target
+        EXPECT_EQ(f.lvLinks.ItemImage(editor), kImgTypeRow);
+        EXPECT_EQ(f.lvLinks.ItemImage(ShortcutEnv::Row(f, L"Archive")), kImgFolderRow);   // a folder target
         EXPECT_EQ(f.sb.PanelText(1), L"3 invalid shortcut(s)");
         EXPECT_TRUE(f.tb.Visible());
         EXPECT_TRUE(f.lvLinks.Selected(0));

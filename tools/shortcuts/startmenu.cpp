@@ -50,7 +50,7 @@ TfrmStartMenu::TfrmStartMenu()
       PageControl1(*this, 8, 8, kPcW, kPcH),
       TabSheet1(PageControl1, L"Where to look"),
       TabSheet2(PageControl1, L"Removal"),
-      lblDrives(TabSheet1, 8, 6, 300, 16, L"Check the boxes of the drive(s) you wish to scan."),
+      lblDrives(TabSheet1, 8, 6, 560, 16, L"Check the boxes of the drive(s) you wish to scan."),
       DiskListView1(TabSheet1, 8, 24, 240, 104, DriveOptions(), L"Select drives to scan"),
       cbStartMenu(TabSheet1, 262, 26, 300, 20, L"&Only scan Start Menu"),
       cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
@@ -383,7 +383,7 @@ void TfrmStartMenu::cmdGoClick() {
 }
 
 void TfrmStartMenu::AddRow(const LinkRow& row) {
-    int i = lvLinks.AddItem(row.name, row.FolderTarget() ? 1 : 0);
+    int i = lvLinks.AddItem(row.name, row.FolderTarget() ? kImgFolderRow : kImgTypeRow);
     lvLinks.SetItemText(i, 1, row.target);
     lvLinks.SetItemText(i, 2, row.location);
     lvLinks.SetItemText(i, 3, row.description);
@@ -493,7 +493,13 @@ void TfrmStartMenu::FindMoved() {
     if (busy_ || lvLinks.Count() == 0) return;
     Log(linklog::kMovedSearch);
     Status(L"Finding Moved Targets...Please Wait.");
-    if (lvLinks.ColumnCount() < 5) lvLinks.AddColumn(L"Possible New Target Location", 200);
+    if (lvLinks.ColumnCount() < 5) {
+        // Room for the new column: the others give up some of their width.
+        const int widths[] = {110, 160, 170, 100};
+        for (int c = 0; c < 4; ++c) lvLinks.SetColumnWidth(c, widths[c]);
+        RECT r = lvLinks.Bounds();
+        lvLinks.AddColumn(L"Possible New Target Location", std::max(180, static_cast<int>(r.right - r.left) - 540 - 24));
+    }
     const std::wstring drives = DiskListView1.GetSelectedDrives();
     SetBusy(true);
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
@@ -515,7 +521,11 @@ void TfrmStartMenu::FindMoved() {
     search.StopRequested = [this] { return Halted; };
     auto finish = [this] {
         SetBusy(false);
-        if (lvLinks.ColumnCount() >= 5) lvLinks.SetColumnWidth(4, LVSCW_AUTOSIZE_USEHEADER);
+        if (lvLinks.ColumnCount() >= 5) {
+            int fit = lvLinks.ColumnWidth(4);
+            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE_USEHEADER);
+            if (lvLinks.ColumnWidth(4) < fit) lvLinks.SetColumnWidth(4, fit);
+        }
     };
     try {
         search.Search(targets, roots);
