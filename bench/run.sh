@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk).
-#   bench/run.sh [walk|junk|all] [--files N] [--seed S] [--reps R]
+#   bench/run.sh [walk|junk|all|shortcuts] [--files N] [--seed S] [--reps R]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
+#   shortcuts: bare, linkread (reading the 2,000 shortcuts alone), shortcutscan, scan-minus-read,
+#   movedsearch (all broken rows at once); on a tree of its own, the same files plus the shortcuts
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,17 +40,20 @@ inner() {
   if [ "$KES_BENCH_MODE" = junk ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" junk 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = shortcuts ]; then
+    wine "$exe" shortcuts 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
 mode=walk files=100000 seed=1 reps=5
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|all) mode="$1" ;;
+    walk|junk|all|shortcuts) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|all] [--files N] [--seed S] [--reps R]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|all|shortcuts] [--files N] [--seed S] [--reps R]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -60,6 +65,8 @@ junk=$(( files / 20 ))
 cmake --build "$build" --target kes_bench >/dev/null
 
 tree="$build/bench-tree/f$files-s$seed"
+# The shortcuts go into a tree of their own, so that the other measures keep theirs unchanged.
+[ "$mode" = shortcuts ] && tree="$tree-links"
 if [ ! -f "$tree/.ready" ]; then
   rm -rf "$tree"
   python3 "$top/bench/gentree.py" "$tree/root" "$files" "$folders" "$junk" "$seed"

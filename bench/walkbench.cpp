@@ -2,6 +2,8 @@
 //   BENCH <name> <median seconds> <ratio to bare>
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
 // kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\)
+// kes_bench shortcuts ROOT [--reps N]   bare, linkread, shortcutscan, scan-minus-read, movedsearch
+//   (puts 2,000 shortcuts into the tree on its first run, a quarter of them broken)
 // With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
 #include <windows.h>
 #include <algorithm>
@@ -18,6 +20,13 @@
 #include "tools/junk/junk.h"
 #include "ui/ui.h"
 #define KES_BENCH_JUNK 1
+#endif
+#if __has_include("tools/shortcuts/engine/linkscan.h")
+#include <objidl.h>
+#include <shlobj.h>
+#include "core/paths.h"
+#include "tools/shortcuts/engine/linkscan.h"
+#define KES_BENCH_LINKS 1
 #endif
 
 namespace {
@@ -103,6 +112,59 @@ int RunJunkScanForBench(const std::wstring& root) {
 }
 #endif
 
+#ifdef KES_BENCH_LINKS
+// Every file (but shortcuts) and every folder of the tree, in walk order.
+void Collect(const std::wstring& folder, std::vector<std::wstring>& files, std::vector<std::wstring>& folders) {
+    folders.push_back(folder);
+    std::vector<std::wstring> subs;
+    WIN32_FIND_DATAW fd;
+    FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH));
+    if (!h.valid()) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != L"." && name != L"..") subs.push_back(folder + name + L"\\");
+        } else if (ExtractFileExt(name) != L".lnk") {
+            files.push_back(folder + name);
+        }
+    } while (::FindNextFileW(h.get(), &fd));
+    for (const auto& sub : subs) Collect(sub, files, folders);
+}
+
+// Puts 2,000 shortcuts into the tree once (the marker "links.ready" in the root says it is
+// done): three quarters point at files of the tree, a quarter at where a file of the tree used
+// to be (a "gone" folder beside it), so each broken one has exactly one moved target.
+std::vector<std::wstring> PrepareShortcuts(const std::wstring& root) {
+    std::vector<std::wstring> files, folders, links;
+    Collect(root, files, folders);
+    uint32_t seed = 20240611u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const bool ready = FileExists(root + L"links.ready");
+    for (int i = 0; i < 2000 && !files.empty(); ++i) {
+        std::wstring lnk = folders[next() % folders.size()] + L"s" + std::to_wstring(i) + L".lnk";
+        const std::wstring& file = files[next() % files.size()];
+        std::wstring target = i % 4 == 0 ? ExtractFilePath(file) + L"gone\\" + ExtractFileName(file) : file;
+        links.push_back(lnk);
+        if (ready) continue;
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> pf;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())) ||
+            FAILED(link->SetPath(target.c_str())) || FAILED(link->QueryInterface(IID_IPersistFile, pf.put_void())) ||
+            FAILED(pf->Save(lnk.c_str(), TRUE)))
+            std::fwprintf(stderr, L"cannot write %ls\n", lnk.c_str());
+    }
+    if (!ready) {
+        FILE* f = _wfopen((root + L"links.ready").c_str(), L"w");
+        if (f) std::fclose(f);
+    }
+    return links;
+}
+#endif
+
 std::wstring MaskText() {
     std::wstring t;
     for (const wchar_t* m : kMasks) t += std::wstring(t.empty() ? L"" : L",") + m;
@@ -113,7 +175,7 @@ std::wstring MaskText() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N]\n");
+        std::fwprintf(stderr, L"usage: kes_bench walk|junk|shortcuts ROOT [--reps N]\n");
         return 2;
     }
     std::wstring mode = argv[1], root = argv[2];
@@ -138,7 +200,9 @@ int wmain(int argc, wchar_t** argv) {
     long long found = 0;
     TTreeScanner ts;
     int junkRows = 0;
+    bool known = false;
     if (mode == L"walk") {
+        known = true;
         ts.FindHiddenFiles = ts.FindHiddenFolders = true;
         ts.SetFileMaskCommaText(MaskText());
         ts.OnFileFound = [&](TTreeScanner&) { ++found; };
@@ -146,11 +210,44 @@ int wmain(int argc, wchar_t** argv) {
         measures.push_back({L"permask13", [&] { g_permaskFiles = 0; PerMask(root); }, {}});
     }
 #ifdef KES_BENCH_JUNK
-    else if (mode == L"junk") {
+    if (mode == L"junk") {
+        known = true;
         measures.push_back({L"junkscan", [&] { junkRows = RunJunkScanForBench(root); }, {}});
     }
 #endif
-    else {
+#ifdef KES_BENCH_LINKS
+    ComInit com;
+    std::vector<std::wstring> links, brokenTargets;
+    int scanRows = 0;
+    size_t movedFound = 0;
+    if (mode == L"shortcuts") {
+        known = true;
+        links = PrepareShortcuts(root);
+        Bare(root);
+        {
+            ShortcutScanner once;
+            once.OnRow = [&](const LinkRow& row) { brokenTargets.push_back(row.target); };
+            once.ScanFolder(root);
+        }
+        // Reading and judging every shortcut alone: the part of the scan that is not the walk.
+        measures.push_back({L"linkread", [&] {
+            LinkRow row;
+            for (const auto& l : links) JudgeShortcut(l, {}, row);
+        }, {}});
+        measures.push_back({L"shortcutscan", [&] {
+            ShortcutScanner scanner;
+            scanner.ScanFolder(root);
+            scanRows = scanner.Found();
+        }, {}});
+        measures.push_back({L"movedsearch", [&] {
+            MovedTargetSearch search;
+            auto results = search.Search(brokenTargets, {root});
+            movedFound = 0;
+            for (const auto& r : results) movedFound += r.empty() ? 0 : 1;
+        }, {}});
+    }
+#endif
+    if (!known) {
         std::fwprintf(stderr, L"unknown mode\n");
         return 2;
     }
@@ -170,12 +267,21 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"walk") {
         std::wprintf(L"scanner13 found %lld files; permask13 found %lld (8.3 aliases match too)\n", found,
                      g_permaskFiles);
-    } else {
+    } else if (mode == L"junk") {
         std::wprintf(L"junkscan listed %d files\n", junkRows);
     }
     for (auto& m : measures) {
         double t = median(m.times);
         std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / bare);
     }
+#ifdef KES_BENCH_LINKS
+    if (mode == L"shortcuts") {
+        // The scan without the reading of the shortcuts, against the bare walk.
+        double net = median(measures[2].times) - median(measures[1].times);
+        std::wprintf(L"BENCH scan-minus-read %.3f %.2f\n", net, net / bare);
+        std::wprintf(L"%zu shortcuts; the scan listed %d; the moved search found targets for %zu of %zu\n",
+                     links.size(), scanRows, movedFound, brokenTargets.size());
+    }
+#endif
     return 0;
 }

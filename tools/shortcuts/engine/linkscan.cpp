@@ -42,7 +42,9 @@ std::wstring ShellFolder(int csidl) {
 // --- the rule -----------------------------------------------------------------------------------
 
 std::wstring LongTargetPath(const std::wstring& path) {
-    if (path.empty()) return path;
+    // Only a path with a "~" can hold an 8.3 alias; asking the file system for the long form
+    // costs a few calls per path (milliseconds under Wine), so other paths are taken as they are.
+    if (path.find(L'~') == std::wstring::npos) return path;
     if (PathExists(path)) return LongPathName(path);
     // The longest leading part that exists, in its long form, followed by the missing rest.
     size_t cut = path.size();
@@ -120,8 +122,18 @@ std::vector<std::wstring> StartMenuFolders() {
 
 // --- the scan ------------------------------------------------------------------------------------
 
+UINT ShortcutScanner::DriveType(const std::wstring& root) {
+    for (const auto& d : driveTypes_)
+        if (SameText(d.first, root)) return d.second;
+    UINT type = Options.driveType ? Options.driveType(root) : ::GetDriveTypeW(root.c_str());
+    driveTypes_.emplace_back(root, type);
+    return type;
+}
+
 void ShortcutScanner::ScanFolder(const std::wstring& folder) {
     if (Stop()) return;
+    LinkRuleOptions options = Options;
+    options.driveType = [this](const std::wstring& root) { return DriveType(root); };
     TTreeScanner ts;
     ts.FindHiddenFiles = true;
     ts.FindHiddenFolders = true;
@@ -134,7 +146,7 @@ void ShortcutScanner::ScanFolder(const std::wstring& folder) {
     ts.OnDirectoryDone = [this](TTreeScanner& s) {
         if (OnFolderDone) OnFolderDone(s.FileFound());
     };
-    ts.OnFileFound = [this](TTreeScanner& s) {
+    ts.OnFileFound = [this, &options](TTreeScanner& s) {
         if (Stop()) {
             s.KeepScanning = false;
             return;
@@ -143,7 +155,7 @@ void ShortcutScanner::ScanFolder(const std::wstring& folder) {
         ++examined_;
         if (OnAnalyzing) OnAnalyzing(file);
         LinkRow row;
-        if (JudgeShortcut(file, Options, row) != LinkVerdict::Invalid) return;
+        if (JudgeShortcut(file, options, row) != LinkVerdict::Invalid) return;
         ++found_;
         if (OnRow) OnRow(row);
     };

@@ -39,8 +39,9 @@ struct LinkRuleOptions {
     std::function<UINT(const std::wstring& root)> driveType;
 };
 
-// The target in its long form: the longest existing leading part of the path in its real
-// spelling, the missing rest unchanged (a short 8.3 alias can hide a name that differs).
+// The target in its long form: the longest existing leading part of the path in its long
+// spelling, the missing rest unchanged (a short 8.3 alias can hide a name that differs). A path
+// without "~" holds no alias and is returned as it is.
 std::wstring LongTargetPath(const std::wstring& path);
 
 // True when `file` lies in `folder` or below it (case ignored, whole folder names only).
@@ -77,7 +78,10 @@ public:
 
 private:
     bool Stop() const { return StopRequested && StopRequested(); }
+    UINT DriveType(const std::wstring& root);
     int examined_ = 0, found_ = 0;
+    // Drive types asked once per root for the scanner's life (the question is slow under Wine).
+    std::vector<std::pair<std::wstring, UINT>> driveTypes_;
 };
 
 // The search of drives for moved targets. Every drive is walked once, and every file found is
