@@ -24,6 +24,7 @@
 #if __has_include("tools/shortcuts/engine/linkscan.h")
 #include <objidl.h>
 #include <shlobj.h>
+#include "core/common.h"
 #include "core/paths.h"
 #include "tools/shortcuts/engine/linkscan.h"
 #define KES_BENCH_LINKS 1
@@ -231,8 +232,14 @@ int wmain(int argc, wchar_t** argv) {
         }
         // Reading and judging every shortcut alone: the part of the scan that is not the walk.
         measures.push_back({L"linkread", [&] {
+            // As the scan judges them: each drive's type asked once.
+            LinkRuleOptions o;
+            UINT rootType = ::GetDriveTypeW(root.substr(0, 3).c_str());
+            o.driveType = [&](const std::wstring& r) {
+                return SameText(r, root.substr(0, 3)) ? rootType : ::GetDriveTypeW(r.c_str());
+            };
             LinkRow row;
-            for (const auto& l : links) JudgeShortcut(l, {}, row);
+            for (const auto& l : links) JudgeShortcut(l, o, row);
         }, {}});
         measures.push_back({L"shortcutscan", [&] {
             ShortcutScanner scanner;

@@ -78,3 +78,16 @@ TEST(ShellLink, ShortAndLongFormsAndTheListComparison) {
     EXPECT_EQ(CompareListItems(a, c, 1), 0);    // c lacks the sub-item
     EXPECT_EQ(CompareListItems(a, a, 0), 0);
 }
+
+TEST(ShellLink, LongTargetPathOfAMissingTarget) {
+    ScratchFolder dir;
+    std::wstring folder = dir.MakeDir(L"Πρόγραμμα με μακρύ όνομα");
+    std::wstring alias = ShortPathName(folder);
+    ASSERT_NE(alias, folder);
+    // The existing part takes its long form, the missing rest stays as it is.
+    EXPECT_EQ(LongTargetPath(alias + L"gone\\app.exe"), folder + L"gone\\app.exe");
+    EXPECT_EQ(LongTargetPath(alias), folder);
+    EXPECT_EQ(LongTargetPath(L"Q:\\PROGRA~1\\app.exe"), L"Q:\\PROGRA~1\\app.exe");
+    EXPECT_EQ(LongTargetPath(dir / L"plain\\app.exe"), dir / L"plain\\app.exe");
+    EXPECT_EQ(LongTargetPath(L""), L"");
+}

@@ -18,6 +18,17 @@ bool IsDotEntry(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
+// The name upper-cased as CharUpperBuffW does it; plain ASCII names (nearly all) without the call.
+void UpperName(const wchar_t* name, std::wstring& out) {
+    out.assign(name);
+    bool ascii = true;
+    for (wchar_t& c : out) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+        else if (c > 0x7F) ascii = false;
+    }
+    if (!ascii) ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+}
+
 std::wstring StripLnk(const std::wstring& fileName) {
     if (fileName.size() > 4 && SameText(fileName.substr(fileName.size() - 4), L".lnk"))
         return fileName.substr(0, fileName.size() - 4);
@@ -40,26 +51,6 @@ std::wstring ShellFolder(int csidl) {
 }  // namespace
 
 // --- the rule -----------------------------------------------------------------------------------
-
-std::wstring LongTargetPath(const std::wstring& path) {
-    // Only a path with a "~" can hold an 8.3 alias; asking the file system for the long form
-    // costs a few calls per path (milliseconds under Wine), so other paths are taken as they are.
-    if (path.find(L'~') == std::wstring::npos) return path;
-    if (PathExists(path)) return LongPathName(path);
-    // The longest leading part that exists, in its long form, followed by the missing rest.
-    size_t cut = path.size();
-    while (cut > 0) {
-        size_t slash = path.find_last_of(L'\\', cut - 1);
-        if (slash == std::wstring::npos || slash == 0) break;
-        std::wstring head = path.substr(0, slash + 1);
-        if (head.size() >= 3 && PathExists(head)) {
-            std::wstring longHead = IncludeTrailingBackslash(LongPathName(head));
-            return longHead + path.substr(slash + 1);
-        }
-        cut = slash;
-    }
-    return path;
-}
 
 bool LiesInFolder(const std::wstring& file, const std::wstring& folder) {
     std::wstring f = Trim(folder);
@@ -176,7 +167,8 @@ std::vector<std::vector<std::wstring>> MovedTargetSearch::Search(const std::vect
     // Every row's target name, upper-cased, to the rows looking for it.
     std::unordered_map<std::wstring, std::vector<size_t>> wanted;
     for (size_t i = 0; i < targets.size(); ++i) {
-        std::wstring name = UpperCase(TargetFileName(targets[i]));
+        std::wstring name;
+        UpperName(TargetFileName(targets[i]).c_str(), name);
         if (!name.empty()) wanted[name].push_back(i);
     }
     struct Match {
@@ -208,8 +200,7 @@ std::vector<std::vector<std::wstring>> MovedTargetSearch::Search(const std::vect
                         continue;
                     }
                     if (a & 0x8) continue;   // volume label
-                    upper.assign(fd.cFileName);
-                    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+                    UpperName(fd.cFileName, upper);
                     auto it = wanted.find(upper);
                     if (it != wanted.end()) matches.push_back({fd.cFileName, &it->second});
                 } while (::FindNextFileW(h.get(), &fd));

@@ -39,11 +39,6 @@ struct LinkRuleOptions {
     std::function<UINT(const std::wstring& root)> driveType;
 };
 
-// The target in its long form: the longest existing leading part of the path in its long
-// spelling, the missing rest unchanged (a short 8.3 alias can hide a name that differs). A path
-// without "~" holds no alias and is returned as it is.
-std::wstring LongTargetPath(const std::wstring& path);
-
 // True when `file` lies in `folder` or below it (case ignored, whole folder names only).
 bool LiesInFolder(const std::wstring& file, const std::wstring& folder);
 
