@@ -538,30 +538,31 @@ void TfrmStartMenu::FindMoved() {
 
 // --- repair -----------------------------------------------------------------------------------
 
-void TfrmStartMenu::FixSelected() {
-    if (busy_) return;
+// Runs `act` on each selected row from the first selected one on, while nothing halts it, with
+// the window busy; `act` answers whether it took its row out of the list. Answers how many rows
+// failed and the last failure's text; a row near the first one is selected afterwards.
+int TfrmStartMenu::ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act,
+                                       std::wstring& lastError) {
     int first = lvLinks.SelectedIndex();
-    if (first < 0) return;
+    if (first < 0) return 0;
     SetBusy(true);
     int failed = 0;
-    std::wstring lastError;
     auto finish = [&] {
         SelectNear(first);
         SetBusy(false);
     };
     try {
         for (int i = first; i < lvLinks.Count() && !Halted;) {
-            const auto& found = NewLocations(i);
-            if (!lvLinks.Selected(i) || found.empty()) {
+            std::wstring error;
+            if (!lvLinks.Selected(i)) {
                 ++i;
                 continue;
             }
-            std::wstring error;
-            if (Session.Fix(lvLinks.ItemText(i, 2), found.front(), error)) {
-                DeleteRow(i);
-            } else {
-                ++failed;
-                lastError = error;
+            if (!act(i, error)) {
+                if (!error.empty()) {
+                    ++failed;
+                    lastError = error;
+                }
                 ++i;
             }
             PumpNow();
@@ -571,13 +572,30 @@ void TfrmStartMenu::FixSelected() {
         throw;
     }
     finish();
-    if (Halted) return;
-    if (failed == 0)
-        ui::MessageBox(kFixedAllText, ui::ApplicationTitle(), ui::MsgIcon::Information);
-    else
-        ui::MessageBox(std::to_wstring(failed) + L" shortcut(s) could not be repaired and remain in the list.\r\r" +
-                           lastError,
+    return failed;
+}
+
+void TfrmStartMenu::ReportFailures(int failed, const std::wstring& what, const std::wstring& lastError) {
+    if (failed > 0)
+        ui::MessageBox(std::to_wstring(failed) + L" shortcut(s) could not be " + what +
+                           L" and remain in the list.\r\r" + lastError,
                        ui::ApplicationTitle(), ui::MsgIcon::Warning);
+}
+
+void TfrmStartMenu::FixSelected() {
+    if (busy_ || lvLinks.SelectedIndex() < 0) return;
+    std::wstring lastError;
+    int failed = ProcessSelectedRows(
+        [this](int row, std::wstring& error) {
+            const auto& found = NewLocations(row);
+            if (found.empty() || !Session.Fix(lvLinks.ItemText(row, 2), found.front(), error)) return false;
+            DeleteRow(row);
+            return true;
+        },
+        lastError);
+    if (Halted) return;
+    if (failed == 0) ui::MessageBox(kFixedAllText, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    ReportFailures(failed, L"repaired", lastError);
 }
 
 void TfrmStartMenu::mnuFixallClick() {
@@ -636,55 +654,26 @@ void TfrmStartMenu::mnuRemoveAllClick() {
 }
 
 void TfrmStartMenu::Perform_Delete() {
-    if (busy_) return;
-    int first = lvLinks.SelectedIndex();
-    if (first < 0) return;
+    if (busy_ || lvLinks.SelectedIndex() < 0) return;
     Status(L"Removing Invalid Shortcuts...Please wait.");
-    SetBusy(true);
     TShellFileOp& op = commontools().ShellFileOp1();
     const LinkRemoval how = RemovalMode();
     const std::wstring moveFolder = deMove.Text();
     const bool cleanGroups = cbCleanAfter.Checked() && cbStartMenu.Checked();
-    const std::vector<std::wstring> menus = cleanGroups ? StartMenus : std::vector<std::wstring>{};
-    int failed = 0;
     std::wstring lastError;
-    auto finish = [&] {
-        SelectNear(first);
-        SetBusy(false);
-    };
-    try {
-        for (int i = first; i < lvLinks.Count() && !Halted;) {
-            if (!lvLinks.Selected(i)) {
-                ++i;
-                continue;
-            }
-            const std::wstring location = lvLinks.ItemText(i, 2);
-            std::wstring error;
-            if (!Session.Remove(op, location, how, moveFolder, error)) {
-                ++failed;
-                lastError = error;
-                ++i;
-                PumpNow();
-                continue;
-            }
-            DeleteRow(i);
-            if (cleanGroups) {
-                std::wstring groupError;
-                if (!ShortcutSession::RemoveEmptyGroup(ExtractFilePath(location), menus, groupError) &&
-                    !groupError.empty())
-                    throw KesError(groupError);
-            }
-            PumpNow();
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    if (failed > 0)
-        ui::MessageBox(std::to_wstring(failed) + L" shortcut(s) could not be removed and remain in the list.\r\r" +
-                           lastError,
-                       ui::ApplicationTitle(), ui::MsgIcon::Warning);
+    int failed = ProcessSelectedRows(
+        [&](int row, std::wstring& error) {
+            const std::wstring location = lvLinks.ItemText(row, 2);
+            if (!Session.Remove(op, location, how, moveFolder, error)) return false;
+            DeleteRow(row);
+            std::wstring groupError;
+            if (cleanGroups && !ShortcutSession::RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
+                !groupError.empty())
+                throw KesError(groupError);
+            return true;
+        },
+        lastError);
+    ReportFailures(failed, L"removed", lastError);
 }
 
 // --- removal options ------------------------------------------------------------------------------

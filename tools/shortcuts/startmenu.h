@@ -1,6 +1,7 @@
 // The shortcut repair window: finds shortcuts whose target is gone, searches the drives for
 // moved targets, repairs the shortcuts or removes them. Only the navigator opens it.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +107,8 @@ private:
     void ChooseMoveFolder();
     void cbStartMenuClick();
     void DropDown(ui::Button& under, ui::PopupMenu& menu);
+    int ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act, std::wstring& lastError);
+    void ReportFailures(int failed, const std::wstring& what, const std::wstring& lastError);
     bool AnyLocation(bool selectedOnly) const;
     void PopupStates();
 
