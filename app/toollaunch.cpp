@@ -6,6 +6,7 @@
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
+#include "tools/shortcuts/startmenu.h"
 #include "tools/startup/startup.h"
 #include "tools/uninstall/addremove.h"
 
@@ -13,6 +14,7 @@ NavigatorActions DefaultNavigatorActions() {
     NavigatorActions a;
     a.junk = [] { ShowJunkCleaner(); };
     a.eraser = [] { ShowEraser(); };
+    a.shortcuts = [] { ShowShortcutRepair(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
     a.registry = [] { ShowRegistryCleaner(); };
     a.startup = [] { ShowStartupManager(); };

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
-#   bench/run.sh [walk|junk|registry|unattended|all] [--files N] [--seed S] [--reps R] [--values N]
+#   bench/run.sh [walk|junk|registry|unattended|shortcuts|all] [--files N] [--seed S] [--reps R] [--values N]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 #   unattended: bare, unattended (the whole "Kestrune.exe /CLEANJUNK" process, nothing to remove),
 #     unattended4mb (the same with 4 MB of old logs beside the program), and their RATIO
+#   shortcuts: bare, linkread (reading the 2,000 shortcuts alone), shortcutscan, scan-minus-read,
+#   movedsearch (all broken rows at once); on a tree of its own, the same files plus the shortcuts
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,18 +52,21 @@ inner() {
   if [ "$KES_BENCH_MODE" = unattended ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" unattended 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = shortcuts ]; then
+    wine "$exe" shortcuts 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
 mode=walk files=100000 seed=1 reps=5 values=50000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|registry|unattended|all) mode="$1" ;;
+    walk|junk|registry|unattended|shortcuts|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
     --values) values="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|registry|unattended|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -73,6 +78,8 @@ junk=$(( files / 20 ))
 cmake --build "$build" --target kes_bench Kestrune >/dev/null
 
 tree="$build/bench-tree/f$files-s$seed"
+# The shortcuts go into a tree of their own, so that the other measures keep theirs unchanged.
+[ "$mode" = shortcuts ] && tree="$tree-links"
 if [ "$mode" = registry ]; then
   mkdir -p "$tree/root"   # no tree needed; the drive link still has a target
 elif [ ! -f "$tree/.ready" ]; then

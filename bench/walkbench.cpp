@@ -8,6 +8,8 @@
 //   from a program folder without logs and from one with 4 MB of old logs; the last line gives
 //   the ratio of the two (log size must not matter). Uses the prefix's product key, so only
 //   when the prefix has none (a build folder of its own); removes it at the end.
+// kes_bench shortcuts ROOT [--reps N]   bare, linkread, shortcutscan, scan-minus-read, movedsearch
+//   (puts 2,000 shortcuts into the tree on its first run, a quarter of them broken)
 // With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
 #include <windows.h>
 #include <algorithm>
@@ -27,6 +29,14 @@
 #include "tools/junk/engine/junkrules.h"
 #include "ui/ui.h"
 #define KES_BENCH_JUNK 1
+#endif
+#if __has_include("tools/shortcuts/engine/linkscan.h")
+#include <objidl.h>
+#include <shlobj.h>
+#include "core/common.h"
+#include "core/paths.h"
+#include "tools/shortcuts/engine/linkscan.h"
+#define KES_BENCH_LINKS 1
 #endif
 
 namespace {
@@ -181,6 +191,58 @@ private:
     std::wstring noLogs_, withLogs_;
     std::string oldLog_;
 };
+#ifdef KES_BENCH_LINKS
+// Every file (but shortcuts) and every folder of the tree, in walk order.
+void Collect(const std::wstring& folder, std::vector<std::wstring>& files, std::vector<std::wstring>& folders) {
+    folders.push_back(folder);
+    std::vector<std::wstring> subs;
+    WIN32_FIND_DATAW fd;
+    FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH));
+    if (!h.valid()) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != L"." && name != L"..") subs.push_back(folder + name + L"\\");
+        } else if (ExtractFileExt(name) != L".lnk") {
+            files.push_back(folder + name);
+        }
+    } while (::FindNextFileW(h.get(), &fd));
+    for (const auto& sub : subs) Collect(sub, files, folders);
+}
+
+// Puts 2,000 shortcuts into the tree once (the marker "links.ready" in the root says it is
+// done): three quarters point at files of the tree, a quarter at where a file of the tree used
+// to be (a "gone" folder beside it), so each broken one has exactly one moved target.
+std::vector<std::wstring> PrepareShortcuts(const std::wstring& root) {
+    std::vector<std::wstring> files, folders, links;
+    Collect(root, files, folders);
+    uint32_t seed = 20240611u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const bool ready = FileExists(root + L"links.ready");
+    for (int i = 0; i < 2000 && !files.empty(); ++i) {
+        std::wstring lnk = folders[next() % folders.size()] + L"s" + std::to_wstring(i) + L".lnk";
+        const std::wstring& file = files[next() % files.size()];
+        std::wstring target = i % 4 == 0 ? ExtractFilePath(file) + L"gone\\" + ExtractFileName(file) : file;
+        links.push_back(lnk);
+        if (ready) continue;
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> pf;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())) ||
+            FAILED(link->SetPath(target.c_str())) || FAILED(link->QueryInterface(IID_IPersistFile, pf.put_void())) ||
+            FAILED(pf->Save(lnk.c_str(), TRUE)))
+            std::fwprintf(stderr, L"cannot write %ls\n", lnk.c_str());
+    }
+    if (!ready) {
+        FILE* f = _wfopen((root + L"links.ready").c_str(), L"w");
+        if (f) std::fclose(f);
+    }
+    return links;
+}
+#endif
 
 std::wstring MaskText() {
     std::wstring t;
@@ -196,6 +258,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"registry") return RegistryBench(argc, argv);
     if (argc < 3) {
         std::fwprintf(stderr, L"usage: kes_bench walk|junk ROOT [--reps N] | registry [--values N] [--reps N]\n");
+        std::fwprintf(stderr, L"usage: kes_bench walk|junk|shortcuts ROOT [--reps N]\n");
         return 2;
     }
     std::wstring mode = argv[1], root = argv[2];
@@ -220,7 +283,9 @@ int wmain(int argc, wchar_t** argv) {
     long long found = 0;
     TTreeScanner ts;
     int junkRows = 0;
+    bool known = false;
     if (mode == L"walk") {
+        known = true;
         ts.FindHiddenFiles = ts.FindHiddenFolders = true;
         ts.SetFileMaskCommaText(MaskText());
         ts.OnFileFound = [&](TTreeScanner&) { ++found; };
@@ -228,19 +293,59 @@ int wmain(int argc, wchar_t** argv) {
         measures.push_back({L"permask13", [&] { g_permaskFiles = 0; PerMask(root); }, {}});
     }
 #ifdef KES_BENCH_JUNK
-    else if (mode == L"junk") {
+    if (mode == L"junk") {
+        known = true;
         measures.push_back({L"junkscan", [&] { junkRows = RunJunkScanForBench(root); }, {}});
     }
 #endif
 #ifdef KES_BENCH_JUNK
     UnattendedRunBench unattended;
     if (mode == L"unattended") {
+        known = true;
         if (!unattended.Prepare(root)) return 1;
         measures.push_back({L"unattended", [&] { unattended.RunNoLogs(); }, {}});
         measures.push_back({L"unattended4mb", [&] { unattended.RunWithLogs(); }, {}});
     }
 #endif
-    if (measures.size() == 1) {
+#ifdef KES_BENCH_LINKS
+    ComInit com;
+    std::vector<std::wstring> links, brokenTargets;
+    int scanRows = 0;
+    size_t movedFound = 0;
+    if (mode == L"shortcuts") {
+        known = true;
+        links = PrepareShortcuts(root);
+        Bare(root);
+        {
+            ShortcutScanner once;
+            once.OnRow = [&](const LinkRow& row) { brokenTargets.push_back(row.target); };
+            once.ScanFolder(root);
+        }
+        // Reading and judging every shortcut alone: the part of the scan that is not the walk.
+        measures.push_back({L"linkread", [&] {
+            // As the scan judges them: each drive's type asked once.
+            LinkRuleOptions o;
+            UINT rootType = ::GetDriveTypeW(root.substr(0, 3).c_str());
+            o.driveType = [&](const std::wstring& r) {
+                return SameText(r, root.substr(0, 3)) ? rootType : ::GetDriveTypeW(r.c_str());
+            };
+            LinkRow row;
+            for (const auto& l : links) JudgeShortcut(l, o, row);
+        }, {}});
+        measures.push_back({L"shortcutscan", [&] {
+            ShortcutScanner scanner;
+            scanner.ScanFolder(root);
+            scanRows = scanner.Found();
+        }, {}});
+        measures.push_back({L"movedsearch", [&] {
+            MovedTargetSearch search;
+            auto results = search.Search(brokenTargets, {root});
+            movedFound = 0;
+            for (const auto& r : results) movedFound += r.empty() ? 0 : 1;
+        }, {}});
+    }
+#endif
+    if (!known) {
         std::fwprintf(stderr, L"unknown mode\n");
         return 2;
     }
@@ -268,5 +373,14 @@ int wmain(int argc, wchar_t** argv) {
         // Log size must not matter: the run with 4 MB of old logs against the same run without.
         std::wprintf(L"RATIO unattended4mb/unattended %.2f\n", bench::Median(measures[2].times) / bench::Median(measures[1].times));
     }
+#ifdef KES_BENCH_LINKS
+    if (mode == L"shortcuts") {
+        // The scan without the reading of the shortcuts, against the bare walk.
+        double net = bench::Median(measures[2].times) - bench::Median(measures[1].times);
+        std::wprintf(L"BENCH scan-minus-read %.3f %.2f\n", net, net / bare);
+        std::wprintf(L"%zu shortcuts; the scan listed %d; the moved search found targets for %zu of %zu\n",
+                     links.size(), scanRows, movedFound, brokenTargets.size());
+    }
+#endif
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include <windows.h>
+#include <cwctype>
 #include <vector>
 
 static std::wstring& Override() {
@@ -57,4 +58,16 @@ bool FileExists(const std::wstring& path) {
 bool DirectoryExists(const std::wstring& path) {
     DWORD a = ::GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring DriveRootOf(const std::wstring& path) {
+    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0])) return path.substr(0, 2) + L"\\";
+    if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+        size_t server = path.find(L'\\', 2);
+        if (server == std::wstring::npos || server == 2) return L"";
+        size_t share = path.find(L'\\', server + 1);
+        if (share == server + 1) return L"";
+        return IncludeTrailingBackslash(path.substr(0, share));
+    }
+    return L"";
 }

@@ -13,5 +13,8 @@ std::wstring ExcludeTrailingBackslash(const std::wstring& path);
 std::wstring ExtractFilePath(const std::wstring& path);   // up to and including the last '\' or ':'
 std::wstring ExtractFileName(const std::wstring& path);
 std::wstring ExtractFileExt(const std::wstring& path);    // with the dot, or empty
+// The drive part of a path with a trailing backslash: "X:\" or "\\server\share\"; empty when
+// the path has neither.
+std::wstring DriveRootOf(const std::wstring& path);
 bool FileExists(const std::wstring& path);                 // an existing file, not a folder
 bool DirectoryExists(const std::wstring& path);

@@ -4,9 +4,12 @@
 #include <shlguid.h>
 #include <shlobj.h>
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/winhandle.h"
 
 namespace {
+
+bool PathExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void Check(HRESULT hr, const std::wstring& what, const std::wstring& fileName) {
     if (FAILED(hr)) ThrowSystemError(what + L" \"" + fileName + L"\"", static_cast<DWORD>(hr));
@@ -123,6 +126,26 @@ std::wstring LongPathName(const std::wstring& path) {
     if (m == 0 || m >= n) return path;
     buf.resize(m);
     return buf;
+}
+
+std::wstring LongTargetPath(const std::wstring& path) {
+    // Only a path with a "~" can hold an 8.3 alias; asking the file system for the long form
+    // costs a few calls per path (milliseconds under Wine), so other paths are taken as they are.
+    if (path.find(L'~') == std::wstring::npos) return path;
+    if (PathExists(path)) return LongPathName(path);
+    // The longest leading part that exists, in its long form, followed by the missing rest.
+    size_t cut = path.size();
+    while (cut > 0) {
+        size_t slash = path.find_last_of(L'\\', cut - 1);
+        if (slash == std::wstring::npos || slash == 0) break;
+        std::wstring head = path.substr(0, slash + 1);
+        if (head.size() >= 3 && PathExists(head)) {
+            std::wstring longHead = IncludeTrailingBackslash(LongPathName(head));
+            return longHead + path.substr(slash + 1);
+        }
+        cut = slash;
+    }
+    return path;
 }
 
 int CompareListItems(const std::vector<std::wstring>& row1, const std::vector<std::wstring>& row2, int column) {

@@ -43,6 +43,11 @@ std::wstring ShortPathName(const std::wstring& path);
 // it does not exist.
 std::wstring LongPathName(const std::wstring& path);
 
+// A shortcut target in its long form: the longest existing leading part of the path in its long
+// spelling, the missing rest unchanged (a short 8.3 alias can hide a name that differs). A path
+// without "~" holds no alias and is returned as it is.
+std::wstring LongTargetPath(const std::wstring& path);
+
 // The sort comparison of the shortcut and startup lists: column 0 compares the captions,
 // column n the sub-item n - 1; ordinal and case-sensitive. -1, 0 or 1; a row that lacks the
 // sub-item compares equal. Each row is its caption followed by its sub-items.

@@ -2,6 +2,7 @@
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 #include "core/winhandle.h"
+#include <commdlg.h>
 #include <shlobj.h>
 
 namespace ui {
@@ -183,6 +184,7 @@ DialogScript::DialogScript() {
             a.text = req.defaultText;
             break;
         case DialogRequest::Folder:
+        case DialogRequest::File:
             a.result = MsgResult::Cancel;
             break;
         }
@@ -191,5 +193,33 @@ DialogScript::DialogScript() {
 }
 
 DialogScript::~DialogScript() { SetDialogAnswerer(std::move(previous_)); }
+
+bool SelectFile(const std::wstring& title, const std::wstring& filter, std::wstring& fileName) {
+    if (g_answerer) {
+        DialogRequest req;
+        req.kind = DialogRequest::File;
+        req.caption = title;
+        req.text = filter;
+        req.defaultText = fileName;
+        DialogAnswer a = g_answerer(req);
+        if (a.result == MsgResult::Cancel || a.result == MsgResult::No || a.text.empty()) return false;
+        fileName = a.text;
+        return true;
+    }
+    std::wstring filters = filter + L'\0' + filter + L'\0' + L'\0';
+    std::wstring buf = fileName;
+    buf.resize(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = DialogOwner();
+    ofn.lpstrFilter = filters.c_str();
+    ofn.lpstrFile = buf.data();
+    ofn.nMaxFile = static_cast<DWORD>(buf.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+    if (!::GetOpenFileNameW(&ofn)) return false;
+    fileName = buf.c_str();
+    return !fileName.empty();
+}
 
 }  // namespace ui

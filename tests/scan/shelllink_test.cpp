@@ -6,29 +6,17 @@
 #include "core/paths.h"
 #include "core/winhandle.h"
 #include "scan/ShellLink.h"
+#include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
 
 using namespace kestest;
-
-namespace {
-// A fresh shortcut to target, made through the shell's own object.
-void MakeLink(const std::wstring& lnk, const std::wstring& target) {
-    ComPtr<IShellLinkW> link;
-    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                             link.put_void())));
-    link->SetPath(target.c_str());
-    ComPtr<IPersistFile> file;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void())));
-    ASSERT_TRUE(SUCCEEDED(file->Save(lnk.c_str(), TRUE)));
-}
-}  // namespace
 
 TEST(ShellLink, WriteThenReadKeepsEveryField) {
     ComInit com;
     ScratchFolder dir;
     std::wstring target = dir.WriteFile(L"tool\\prog.exe", "x");
     std::wstring lnk = dir / L"Prog.lnk";
-    MakeLink(lnk, target);
+    MakeShortcut(lnk, target);
     TShellLinkInfo info = ReadShellLink(lnk);
     EXPECT_EQ(info.PathName, target);
     info.Arguments = L"-min \"a b\"";
@@ -64,7 +52,7 @@ TEST(ShellLink, FailuresThrow) {
     // A write that cannot be saved (another program holds the file against writing) is
     // reported, not taken for a fixed shortcut.
     std::wstring lnk = dir / L"held.lnk";
-    MakeLink(lnk, dir.WriteFile(L"t.exe", "x"));
+    MakeShortcut(lnk, dir.WriteFile(L"t.exe", "x"));
     TShellLinkInfo info = ReadShellLink(lnk);
     info.Arguments = L"/changed";
     {
@@ -106,4 +94,17 @@ TEST(ShellLink, CreateMakesANewShortcutAndThrowsWhenItCannotBeSaved) {
     EXPECT_EQ(back.Description, info.Description);
     EXPECT_THROW(CreateShellLink(dir / L"no such folder\\Tool.lnk", info), KesError);
     EXPECT_FALSE(FileExists(dir / L"no such folder\\Tool.lnk"));
+}
+
+TEST(ShellLink, LongTargetPathOfAMissingTarget) {
+    ScratchFolder dir;
+    std::wstring folder = dir.MakeDir(L"Πρόγραμμα με μακρύ όνομα");
+    std::wstring alias = ShortPathName(folder);
+    ASSERT_NE(alias, folder);
+    // The existing part takes its long form, the missing rest stays as it is.
+    EXPECT_EQ(LongTargetPath(alias + L"gone\\app.exe"), folder + L"gone\\app.exe");
+    EXPECT_EQ(LongTargetPath(alias), folder);
+    EXPECT_EQ(LongTargetPath(L"Q:\\PROGRA~1\\app.exe"), L"Q:\\PROGRA~1\\app.exe");
+    EXPECT_EQ(LongTargetPath(dir / L"plain\\app.exe"), dir / L"plain\\app.exe");
+    EXPECT_EQ(LongTargetPath(L""), L"");
 }

@@ -146,18 +146,6 @@ std::vector<std::wstring> CurrentUserIdentities() {
     return ids;
 }
 
-std::wstring DriveRootOf(const std::wstring& path) {
-    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0])) return path.substr(0, 2) + L"\\";
-    if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
-        size_t server = path.find(L'\\', 2);
-        if (server == std::wstring::npos || server == 2) return L"";
-        size_t share = path.find(L'\\', server + 1);
-        if (share == server + 1) return L"";
-        return IncludeTrailingBackslash(path.substr(0, share));
-    }
-    return L"";
-}
-
 std::wstring FormatKeyTime(const FILETIME& ft) {
     SYSTEMTIME st{};
     if (!::FileTimeToSystemTime(&ft, &st)) return L"";

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/paths.h"   // DriveRootOf
 
 class RegUndoFile;
 
@@ -39,10 +40,6 @@ std::wstring KeyIdentity(HKEY key);
 // The identities of the current user's hive and of its classes (HKEY_CURRENT_USER and its
 // Software\Classes), which HKEY_USERS shows again under the user's SID and SID_Classes.
 std::vector<std::wstring> CurrentUserIdentities();
-
-// The drive part of a path with a trailing backslash: "X:\" or "\\server\share\"; empty when
-// the path has neither.
-std::wstring DriveRootOf(const std::wstring& path);
 
 // "mm/dd/yyyy hh:mmAM" with the user's date and time separators; no conversion to local time.
 std::wstring FormatKeyTime(const FILETIME& ft);

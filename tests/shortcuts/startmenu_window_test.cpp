@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include "app/Navigator.h"
+#include "core/errors.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/registry.h"
+#include "scan/ShellLink.h"
+#include "tests/support/shortcuts.h"
+#include "tests/support/testenv.h"
+#include "tools/shortcuts/startmenu.h"
+#include "ui/dialogs.h"
+#include "widgets/commontools.h"
+
+using namespace kestest;
+
+namespace {
+
+struct ShortcutEnv {
+    ScratchRegistry reg;
+    ScratchFolder logs;
+    ExtraDrive x{L'X'};
+    ui::DialogScript dialogs;
+    ShortcutEnv() { SetProgramFolderOverride(logs.path()); }
+    ~ShortcutEnv() { SetProgramFolderOverride(L""); }
+    std::string Log() const { return ReadTextFile(logs.path() + kLogManualShortcuts); }
+    static void DriveX(TfrmStartMenu& f) {
+        for (int i = 0; i < f.DiskListView1.Count(); ++i)
+            f.DiskListView1.SetChecked(i, DriveLetterOfCaption(f.DiskListView1.ItemText(i)) == L'X');
+    }
+    static std::vector<std::wstring> Names(TfrmStartMenu& f) {
+        std::vector<std::wstring> r;
+        for (int i = 0; i < f.lvLinks.Count(); ++i) r.push_back(f.lvLinks.ItemText(i));
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    static int Row(TfrmStartMenu& f, const std::wstring& name) {
+        for (int i = 0; i < f.lvLinks.Count(); ++i)
+            if (f.lvLinks.ItemText(i) == name) return i;
+        return -1;
+    }
+    static void SelectOnly(TfrmStartMenu& f, const std::wstring& name) {
+        f.lvLinks.SelectAll(false);
+        f.lvLinks.SetSelected(Row(f, name), true);
+    }
+    // Three broken shortcuts and a good one on X:; the editor's target moved to X:\Apps.
+    void Fixture() const {
+        x.WriteFile(L"Apps\\Editor 2\\editor.exe", "MZ");
+        x.WriteFile(L"Good\\tool.exe", "MZ");
+        ::CreateDirectoryW(L"X:\\Links", nullptr);
+        ShortcutSpec editor;
+        editor.target = L"X:\\Old Apps\\editor.exe";
+        editor.description = L"Text editor";
+        editor.arguments = L"/new";
+        editor.hotKey = static_cast<WORD>((HOTKEYF_CONTROL << 8) | 'E');
+        MakeShortcut(L"X:\\Links\\Editor.lnk", editor);
+        MakeShortcut(L"X:\\Links\\Gone.lnk", L"X:\\Old Apps\\gone.exe");
+        MakeShortcut(L"X:\\Links\\Archive.lnk", L"X:\\Old Archive\\");
+        MakeShortcut(L"X:\\Links\\Tool.lnk", L"X:\\Good\\tool.exe");
+    }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(StartMenuWindow, ScanFindFixAndTheSessionTotals) {
+    ShortcutEnv env;
+    env.Fixture();
+    {
+        TfrmStartMenu f;
+        EXPECT_EQ(f.Caption(), kStartMenuCaption);
+        EXPECT_EQ(f.HelpTopic, kStartMenuHelpTopic);
+        f.Show();
+        ShortcutEnv::DriveX(f);
+        EXPECT_FALSE(f.tb.Visible());
+        f.cmdGo.Click();
+        EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor", L"Gone"}));
+        EXPECT_EQ(f.ScannedFolders(), (std::vector<std::wstring>{L"X:\\"}));
+        EXPECT_EQ(f.lvLinks.ColumnCount(), 4);
+        int editor = ShortcutEnv::Row(f, L"Editor");
+        EXPECT_EQ(f.lvLinks.ItemText(editor, 1), L"X:\\Old Apps\\editor.exe");
+        EXPECT_EQ(f.lvLinks.ItemText(editor, 2), L"X:\\Links\\Editor.lnk");
+        EXPECT_EQ(f.lvLinks.ItemText(editor, 3), L"Text editor");
+        EXPECT_EQ(f.lvLinks.ItemImage(editor), kImgTypeRow);
+        EXPECT_EQ(f.lvLinks.ItemImage(ShortcutEnv::Row(f, L"Archive")), kImgFolderRow);   // a folder target
+        EXPECT_EQ(f.sb.PanelText(1), L"3 invalid shortcut(s)");
+        EXPECT_TRUE(f.tb.Visible());
+        EXPECT_TRUE(f.lvLinks.Selected(0));
+        EXPECT_EQ(f.cmdGo.Text(), L"&Scan");
+        EXPECT_TRUE(f.cmdFind.Enabled());
+        EXPECT_FALSE(f.cmdFix.Enabled());   // nothing found yet
+
+        f.cmdFind.Click();
+        ASSERT_EQ(f.lvLinks.ColumnCount(), 5);
+        EXPECT_EQ(f.lvLinks.ColumnCaption(4), L"Possible New Target Location");
+        editor = ShortcutEnv::Row(f, L"Editor");
+        EXPECT_EQ(f.lvLinks.ItemText(editor, 4), L"X:\\Apps\\Editor 2\\editor.exe");
+        EXPECT_TRUE(f.NewLocations(ShortcutEnv::Row(f, L"Gone")).empty());
+        EXPECT_TRUE(f.cmdFix.Enabled());
+        ShortcutEnv::SelectOnly(f, L"Gone");
+        f.ToggleFix();
+        EXPECT_FALSE(f.mnuFixSel.enabled);   // the selected row has nowhere to go
+        EXPECT_TRUE(f.mnuFixall.enabled);
+
+        f.mnuFixall.Click();
+        EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Gone"}));
+        ASSERT_EQ(env.dialogs.Count(), 1u);
+        EXPECT_EQ(env.dialogs.Last().text, kFixedAllText);
+        TShellLinkInfo fixed = ReadShellLink(L"X:\\Links\\Editor.lnk");
+        EXPECT_EQ(fixed.PathName, L"X:\\Apps\\Editor 2\\editor.exe");
+        EXPECT_EQ(fixed.Arguments, L"/new");
+        EXPECT_EQ(fixed.Description, L"Text editor");
+        EXPECT_EQ(fixed.HotKey, static_cast<WORD>((HOTKEYF_CONTROL << 8) | 'E'));
+        EXPECT_EQ(f.Session.FixedCount, 1);
+
+        // Browsing for a target: the chosen file becomes the target.
+        ShortcutEnv::SelectOnly(f, L"Gone");
+        env.dialogs.AnswerText(L"X:\\Good\\tool.exe");
+        f.mnuBrowseFor.Click();
+        EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::File);
+        EXPECT_EQ(env.dialogs.Last().defaultText, L"gone.exe");
+        EXPECT_EQ(ReadShellLink(L"X:\\Links\\Gone.lnk").PathName, L"X:\\Good\\tool.exe");
+        EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive"}));
+        EXPECT_EQ(f.Session.FixedCount, 2);
+        f.Close();
+    }
+    std::string log = env.Log();
+    for (const char* part : {"OPEN SESSION: ", "  Scan for invalid shortcuts.\r\n",
+                             "  Scan complete. 3 invalid shortcut(s) found.\r\n", "  Scanning for moved targets.\r\n",
+                             "  Shortcut fixed: X:\\Links\\Editor.lnk\r\n", "  Shortcut fixed: X:\\Links\\Gone.lnk\r\n",
+                             "CLOSE SESSION: ", "NUMBER OF SHORTCUTS FIXED: 2\r\n", "NUMBER OF SHORTCUTS REMOVED: 0\r\n",
+                             "TOTAL SPACE RECOVERED: 0 bytes (0.00 megabytes.)\r\n"})
+        EXPECT_TRUE(Contains(log, part)) << part << "\n" << log;
+    EXPECT_EQ(ReadCounter(L"ShortFixed"), 2u);
+    EXPECT_EQ(ReadCounter(L"ShortRemoved"), 0u);
+    EXPECT_EQ(ReadRegString(kShortcutsKey, L"Drives"), L"X");
+}
+
+TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
+    ShortcutEnv env;
+    env.Fixture();
+    TfrmStartMenu f;
+    f.Show();
+    ShortcutEnv::DriveX(f);
+    f.cmdGo.Click();
+    f.FindMoved();
+    ShortcutEnv::SelectOnly(f, L"Editor");
+    {
+        UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        f.mnuFixSel.Click();
+        EXPECT_GE(ShortcutEnv::Row(f, L"Editor"), 0);
+        EXPECT_EQ(env.dialogs.Last().icon, ui::MsgIcon::Warning);
+        EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), "could not be repaired"));
+        // Browsing for it fails the same way: reported, not counted.
+        ShortcutEnv::SelectOnly(f, L"Editor");
+        env.dialogs.AnswerText(L"X:\\Good\\tool.exe");
+        EXPECT_THROW(f.DoSingleFix(), KesError);
+        EXPECT_GE(ShortcutEnv::Row(f, L"Editor"), 0);
+    }
+    EXPECT_EQ(f.Session.FixedCount, 0);
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Editor.lnk").PathName, L"X:\\Old Apps\\editor.exe");
+    f.Close();
+    EXPECT_FALSE(Contains(env.Log(), "Shortcut fixed"));
+}
+
+TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
+    ShortcutEnv env;
+    env.Fixture();
+    int64_t gone = LinkFileSize(L"X:\\Links\\Gone.lnk"), archive = LinkFileSize(L"X:\\Links\\Archive.lnk");
+    {
+        TfrmStartMenu f;
+        f.Show();
+        ShortcutEnv::DriveX(f);
+        f.cmdGo.Click();
+        ASSERT_EQ(f.lvLinks.Count(), 3);
+
+        // Confirmation answered No changes nothing.
+        ShortcutEnv::SelectOnly(f, L"Gone");
+        env.dialogs.Answer(ui::MsgResult::No);
+        f.cmdRemove.Click();
+        EXPECT_EQ(env.dialogs.Last().caption, L"Please confirm");
+        EXPECT_EQ(env.dialogs.Last().text, L"Are you sure you wish to remove the selected shortcuts?");
+        EXPECT_TRUE(FileExists(L"X:\\Links\\Gone.lnk"));
+        EXPECT_EQ(f.lvLinks.Count(), 3);
+
+        // A move-to folder that does not exist: nothing is moved, the row stays, the user is told.
+        f.optMove.SetChecked(true);
+        f.deMove.SetText(L"X:\\Parking");
+        f.cbConfirm.SetChecked(false);
+        f.cmdRemove.Click();
+        EXPECT_TRUE(FileExists(L"X:\\Links\\Gone.lnk"));
+        EXPECT_EQ(f.lvLinks.Count(), 3);
+        EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), "does not exist"));
+        EXPECT_EQ(f.Session.RemovedCount, 0);
+
+        // Moved into an existing folder, then a permanent deletion of the rest.
+        ::CreateDirectoryW(L"X:\\Parking", nullptr);
+        ShortcutEnv::SelectOnly(f, L"Gone");
+        f.cmdRemove.Click();
+        EXPECT_TRUE(FileExists(L"X:\\Parking\\Gone.lnk"));
+        EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor"}));
+
+        // A shortcut another program holds cannot be deleted: it stays listed and uncounted.
+        f.optDelete.SetChecked(true);
+        f.cbConfirm.SetChecked(true);
+        UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+        f.mnuRemoveAll.Click();
+        EXPECT_EQ(env.dialogs.Seen()[env.dialogs.Count() - 2].text,
+                  L"Are you sure you wish to remove all of the displayed shortcuts?");
+        EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), "could not be removed"));
+        EXPECT_FALSE(FileExists(L"X:\\Links\\Archive.lnk"));
+        EXPECT_TRUE(FileExists(L"X:\\Links\\Editor.lnk"));
+        EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Editor"}));
+        EXPECT_EQ(f.Session.RemovedCount, 2);
+        EXPECT_EQ(f.Session.RemovedBytes, gone + archive);
+        f.Close();
+    }
+    std::string log = env.Log();
+    for (const char* part : {"  Relocating X:\\Links\\Gone.lnk to X:\\Parking\r\n",
+                             "  Permanently deleting: X:\\Links\\Archive.lnk\r\n", "NUMBER OF SHORTCUTS REMOVED: 2\r\n"})
+        EXPECT_TRUE(Contains(log, part)) << part << "\n" << log;
+    EXPECT_FALSE(Contains(log, "Permanently deleting: X:\\Links\\Editor.lnk"));
+    EXPECT_EQ(ReadCounter(L"ShortRemoved"), 2u);
+    EXPECT_EQ(ReadCounter(L"ShortBytes"), static_cast<uint32_t>(gone + archive));
+}
+
+TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
+    ShortcutEnv env;
+    ScratchFolder dir;
+    std::wstring menu = dir.MakeDir(L"Start Menu");
+    dir.MakeDir(L"Start Menu\\Programs\\Old Game");
+    MakeShortcut(menu + L"Programs\\Old Game\\Game.lnk", L"X:\\Games\\game.exe");
+    MakeShortcut(menu + L"Top.lnk", L"X:\\Games\\top.exe");
+    env.x.WriteFile(L"Elsewhere\\Other.lnk", "");
+    MakeShortcut(L"X:\\Elsewhere\\Other.lnk", L"X:\\Games\\other.exe");
+    TfrmStartMenu f;
+    f.StartMenus = {menu};
+    f.Show();
+    ShortcutEnv::DriveX(f);
+    f.cbStartMenu.Click();
+    EXPECT_TRUE(f.cbCleanAfter.Visible());
+    EXPECT_FALSE(f.DiskListView1.Visible());
+    f.cmdGo.Click();
+    EXPECT_EQ(f.ScannedFolders(), (std::vector<std::wstring>{menu}));
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Game", L"Top"}));
+    f.optDelete.SetChecked(true);
+    f.mnuRemoveAll.Click();
+    EXPECT_EQ(f.lvLinks.Count(), 0);
+    EXPECT_FALSE(f.tb.Visible());
+    EXPECT_FALSE(DirectoryExists(menu + L"Programs\\Old Game"));
+    EXPECT_TRUE(DirectoryExists(menu + L"Programs"));   // only the shortcut's own folder is looked at
+    EXPECT_TRUE(DirectoryExists(menu));
+    f.Close();
+}
+
+TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {
+    ShortcutEnv env;
+    env.x.WriteFile(L"a\\a.lnk", "");
+    MakeShortcut(L"X:\\a\\a.lnk", L"X:\\gone\\lower.exe");
+    MakeShortcut(L"X:\\a\\b.lnk", L"X:\\GONE\\UPPER.EXE");
+    {
+        TfrmStartMenu f;
+        f.Show();   // the first showing checks every fixed drive (but the host's root, Z: under Wine)
+        bool anyFixed = false;
+        for (int i = 0; i < f.DiskListView1.Count(); ++i)
+            if (f.DiskListView1.RowDriveType(i) == DRIVE_FIXED && DriveLetterOfCaption(f.DiskListView1.ItemText(i)) != L'Z') {
+                anyFixed = true;
+                EXPECT_TRUE(f.DiskListView1.Checked(i));
+            }
+        EXPECT_TRUE(anyFixed);
+        ShortcutEnv::DriveX(f);
+        f.cmdGo.Click();
+        ASSERT_EQ(f.lvLinks.Count(), 2);
+        f.lvLinksColumnClick(1);   // ordinal: upper case first
+        EXPECT_EQ(f.lvLinks.ItemText(0, 1), L"X:\\GONE\\UPPER.EXE");
+        f.lvLinksColumnClick(0);
+        EXPECT_EQ(f.lvLinks.ItemText(0, 0), L"a");
+
+        // Leaving "Removal" with the move option and no folder is refused.
+        f.PageControl1.SetActivePage(f.TabSheet2);
+        env.dialogs.AnswerCancel();   // the folder chooser that opens with the option
+        f.optMove.Click();
+        EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::Folder);
+        EXPECT_TRUE(f.deMove.Enabled());
+        f.PageControl1.SetActivePage(f.TabSheet1);
+        EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet2);
+        EXPECT_EQ(env.dialogs.Last().text,
+                  L"You must specify a valid folder to move files to if you are going to use this removal option.");
+        f.optRecycle.Click();
+        EXPECT_FALSE(f.deMove.Enabled());
+        f.PageControl1.SetActivePage(f.TabSheet1);
+        EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet1);
+
+        std::wstring topic;
+        ui::SetHelpHandler([&](const std::wstring& t) { topic = t; });
+        f.cmdHelp.Click();
+        ui::SetHelpHandler({});
+        EXPECT_EQ(topic, kStartMenuHelpTopic);
+        f.cbExclude.SetChecked(false);
+        f.Close();
+    }
+    {
+        TfrmStartMenu f;
+        f.Show();   // later openings restore the stored letters and options
+        for (int i = 0; i < f.DiskListView1.Count(); ++i)
+            EXPECT_EQ(f.DiskListView1.Checked(i), DriveLetterOfCaption(f.DiskListView1.ItemText(i)) == L'X');
+        EXPECT_FALSE(f.cbExclude.Checked());
+        f.Close();
+    }
+    EXPECT_TRUE(static_cast<bool>(DefaultNavigatorActions().shortcuts));
+}
+
+TEST(StartMenuWindow, Showcase) {
+    wchar_t name[32] = L"";
+    if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name) != L"shortcuts")
+        GTEST_SKIP() << "KES_SHOW=shortcuts not set";
+    ShortcutEnv env;
+    env.Fixture();
+    MakeShortcut(L"X:\\Links\\Spreadsheet.lnk", L"X:\\Office\\calc.exe");
+    env.x.WriteFile(L"Programs\\Office 2\\calc.exe", "MZ");
+    TfrmStartMenu f;
+    f.Show();
+    ShortcutEnv::DriveX(f);
+    f.cmdGo.Click();
+    f.FindMoved();
+    PumpUntil([] { return false; }, 6000);
+    f.Close();
+}

@@ -1,0 +1,338 @@
+#include "tools/shortcuts/engine/linkscan.h"
+#include <shlobj.h>
+#include <algorithm>
+#include <unordered_map>
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/winhandle.h"
+#include "scan/SHFileOp.h"
+#include "scan/TreeScan.h"
+
+namespace {
+
+bool PathExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+// The name upper-cased as CharUpperBuffW does it; plain ASCII names (nearly all) without the call.
+void UpperName(const wchar_t* name, std::wstring& out) {
+    out.assign(name);
+    bool ascii = true;
+    for (wchar_t& c : out) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+        else if (c > 0x7F) ascii = false;
+    }
+    if (!ascii) ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+}
+
+std::wstring StripLnk(const std::wstring& fileName) {
+    if (fileName.size() > 4 && SameText(fileName.substr(fileName.size() - 4), L".lnk"))
+        return fileName.substr(0, fileName.size() - 4);
+    return fileName;
+}
+
+// A drive root such as "C:\" or "C:", or the share root "\\server\share\".
+bool IsDriveRoot(const std::wstring& path) {
+    if (path.size() == 3) return true;
+    std::wstring root = DriveRootOf(path);
+    return !root.empty() && (path == root || path + L"\\" == root);
+}
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t buf[MAX_PATH] = L"";
+    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) || !buf[0]) return L"";
+    return IncludeTrailingBackslash(buf);
+}
+
+}  // namespace
+
+// --- the rule -----------------------------------------------------------------------------------
+
+bool LiesInFolder(const std::wstring& file, const std::wstring& folder) {
+    std::wstring f = Trim(folder);
+    while (f.size() > 3 && f.back() == L'\\') f.pop_back();
+    if (f.empty()) return false;
+    return IsPathInside(file, f);
+}
+
+LinkVerdict JudgeLink(const std::wstring& file, const TShellLinkInfo& info, const LinkRuleOptions& options) {
+    if (LiesInFolder(file, options.moveFolder)) return LinkVerdict::InMoveFolder;
+    std::wstring target = Trim(info.PathName);
+    if (target.empty()) return LinkVerdict::NoPath;   // also every shell object without a path
+    std::wstring expanded = ExpandEnvironment(target);
+    if (options.excludeRemovable) {
+        std::wstring root = DriveRootOf(expanded);
+        if (!root.empty()) {
+            UINT type = options.driveType ? options.driveType(root) : ::GetDriveTypeW(root.c_str());
+            if (type == DRIVE_CDROM || type == DRIVE_REMOTE) return LinkVerdict::Removable;
+        }
+    }
+    if (IsDriveRoot(target) || IsDriveRoot(expanded)) return LinkVerdict::NoPath;
+    if (PathExists(expanded)) return LinkVerdict::Valid;
+    return LinkVerdict::Invalid;
+}
+
+LinkVerdict JudgeShortcut(const std::wstring& file, const LinkRuleOptions& options, LinkRow& row) {
+    if (LiesInFolder(file, options.moveFolder)) return LinkVerdict::InMoveFolder;
+    TShellLinkInfo info;
+    try {
+        info = ReadShellLink(file);
+    } catch (const KesError&) {
+        return LinkVerdict::Unreadable;
+    }
+    LinkVerdict v = JudgeLink(file, info, options);
+    if (v == LinkVerdict::Invalid) row = LinkRowOf(file, info);
+    return v;
+}
+
+LinkRow LinkRowOf(const std::wstring& file, const TShellLinkInfo& info) {
+    LinkRow row;
+    row.name = StripLnk(ExtractFileName(file));
+    // Environment strings stay as stored; any other path is shown in its long form.
+    row.target = info.PathName.find(L'%') != std::wstring::npos ? info.PathName : LongTargetPath(info.PathName);
+    row.location = file;
+    row.description = info.Description;
+    return row;
+}
+
+std::vector<std::wstring> StartMenuFolders() {
+    std::vector<std::wstring> out;
+    for (int csidl : {CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
+        std::wstring f = ShellFolder(csidl);
+        if (f.empty()) continue;
+        bool seen = false;
+        for (const auto& o : out) seen = seen || SameText(o, f);
+        if (!seen) out.push_back(f);
+    }
+    return out;
+}
+
+// --- the scan ------------------------------------------------------------------------------------
+
+UINT ShortcutScanner::DriveType(const std::wstring& root) {
+    for (const auto& d : driveTypes_)
+        if (SameText(d.first, root)) return d.second;
+    UINT type = Options.driveType ? Options.driveType(root) : ::GetDriveTypeW(root.c_str());
+    driveTypes_.emplace_back(root, type);
+    return type;
+}
+
+void ShortcutScanner::ScanFolder(const std::wstring& folder) {
+    if (Stop()) return;
+    LinkRuleOptions options = Options;
+    options.driveType = [this](const std::wstring& root) { return DriveType(root); };
+    TTreeScanner ts;
+    ts.FindHiddenFiles = true;
+    ts.FindHiddenFolders = true;
+    ts.SetFileMask(L"*.lnk");
+    ts.InitialDirectory = folder;
+    ts.OnPumpMessages = [this, &ts] {
+        if (OnPump) OnPump();
+        if (Stop()) ts.KeepScanning = false;
+    };
+    ts.OnDirectoryDone = [this](TTreeScanner& s) {
+        if (OnFolderDone) OnFolderDone(s.FileFound());
+    };
+    ts.OnFileFound = [this, &options](TTreeScanner& s) {
+        if (Stop()) {
+            s.KeepScanning = false;
+            return;
+        }
+        const std::wstring file = s.FileFound();
+        ++examined_;
+        if (OnAnalyzing) OnAnalyzing(file);
+        LinkRow row;
+        if (JudgeShortcut(file, options, row) != LinkVerdict::Invalid) return;
+        ++found_;
+        if (OnRow) OnRow(row);
+    };
+    ts.Scan();
+}
+
+// --- the moved-target search -------------------------------------------------------------------
+
+std::wstring MovedTargetSearch::TargetFileName(const std::wstring& target) {
+    std::wstring expanded = ExpandEnvironment(Trim(target));
+    if (expanded.empty() || expanded.back() == L'\\' || expanded.back() == L'/') return L"";
+    return ExtractFileName(LongTargetPath(expanded));
+}
+
+std::vector<std::vector<std::wstring>> MovedTargetSearch::Search(const std::vector<std::wstring>& targets,
+                                                                 const std::vector<std::wstring>& roots) {
+    std::vector<std::vector<std::wstring>> found(targets.size());
+    // Every row's target name, upper-cased, to the rows looking for it.
+    std::unordered_map<std::wstring, std::vector<size_t>> wanted;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        std::wstring name;
+        UpperName(TargetFileName(targets[i]).c_str(), name);
+        if (!name.empty()) wanted[name].push_back(i);
+    }
+    struct Match {
+        std::wstring name;
+        const std::vector<size_t>* rows;
+    };
+    std::wstring upper;
+    auto less = [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; };
+
+    // Depth first in the scanner's order: the files of a folder sorted, then its subfolders sorted.
+    std::function<void(const std::wstring&)> walk = [&](const std::wstring& folder) {
+        if (OnPump) OnPump();
+        if (Stop()) return;
+        ++folders_;
+        std::vector<std::wstring> subs;
+        std::vector<Match> matches;
+        {
+            WIN32_FIND_DATAW fd;
+            FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                            nullptr, FIND_FIRST_EX_LARGE_FETCH));
+            if (h.valid()) {
+                do {
+                    const DWORD a = fd.dwFileAttributes;
+                    if (a & FILE_ATTRIBUTE_DIRECTORY) {
+                        if (IsDotEntry(fd.cFileName)) continue;
+                        // System folders and links out of the tree are not entered (as the scanner does).
+                        if (a & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+                        subs.emplace_back(fd.cFileName);
+                        continue;
+                    }
+                    if (a & 0x8) continue;   // volume label
+                    UpperName(fd.cFileName, upper);
+                    auto it = wanted.find(upper);
+                    if (it != wanted.end()) matches.push_back({fd.cFileName, &it->second});
+                } while (::FindNextFileW(h.get(), &fd));
+            }
+        }
+        if (matches.size() > 1)
+            std::stable_sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) { return less(a.name, b.name); });
+        for (const Match& m : matches) {
+            std::wstring path = folder + m.name;
+            for (size_t row : *m.rows) {
+                found[row].push_back(path);
+                if (OnMatch) OnMatch(row, path);
+            }
+        }
+        if (subs.size() > 1) std::stable_sort(subs.begin(), subs.end(), less);
+        for (const auto& s : subs) {
+            if (Stop()) return;
+            walk(folder + s + L"\\");
+        }
+        if (OnFolderDone) OnFolderDone(folder);
+    };
+
+    for (const auto& r : roots) {
+        if (wanted.empty() || Stop()) break;
+        walk(IncludeTrailingBackslash(r));
+        // A row found on this drive is not looked for on the next ones.
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            auto& rows = it->second;
+            rows.erase(std::remove_if(rows.begin(), rows.end(), [&](size_t row) { return !found[row].empty(); }),
+                       rows.end());
+            it = rows.empty() ? wanted.erase(it) : std::next(it);
+        }
+    }
+    return found;
+}
+
+// --- repair and removal ------------------------------------------------------------------------
+
+std::wstring linklog::ScanComplete(int rows) {
+    return L"  Scan complete. " + std::to_wstring(rows) + L" invalid shortcut(s) found.";
+}
+
+int64_t LinkFileSize(const std::wstring& path) {
+    WIN32_FIND_DATAW fd;
+    FindHandle h(::FindFirstFileW(path.c_str(), &fd));
+    if (!h.valid()) return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
+}
+
+bool ShortcutSession::Fix(const std::wstring& location, const std::wstring& newTarget, std::wstring& error) {
+    try {
+        TShellLinkInfo info = ReadShellLink(location);
+        info.PathName = newTarget;
+        WriteShellLink(location, info);
+    } catch (const KesError& e) {
+        error = e.message();
+        return false;
+    }
+    ++FixedCount;
+    Log(linklog::kFixed + location);
+    return true;
+}
+
+bool ShortcutSession::Remove(TShellFileOp& op, const std::wstring& location, LinkRemoval how,
+                             const std::wstring& moveFolder, std::wstring& error) {
+    std::wstring folder = Trim(moveFolder);
+    if (how == LinkRemoval::Move && (folder.empty() || (!op.AutoMakeDir && !DirectoryExists(folder)))) {
+        error = L"The folder \"" + folder + L"\" to move shortcuts to does not exist; \"" + location +
+                L"\" was not moved.";
+        return false;
+    }
+    int64_t size = LinkFileSize(location);
+    op.Clear();
+    op.AddFile(location);
+    std::wstring line;
+    switch (how) {
+    case LinkRemoval::Recycle:
+        op.Recycle();
+        line = linklog::kRecycling + location;
+        break;
+    case LinkRemoval::Delete:
+        op.Delete();
+        line = linklog::kDeleting + location;
+        break;
+    case LinkRemoval::Move:
+        op.MoveTo(folder);
+        line = linklog::kRelocating + location + L" to " + moveFolder;
+        break;
+    }
+    if (!op.WasRemoved(location)) {
+        error = L"\"" + location + L"\" could not be removed.";
+        return false;
+    }
+    ++RemovedCount;
+    RemovedBytes += size;
+    Log(line);
+    return true;
+}
+
+bool ShortcutSession::RemoveEmptyGroup(const std::wstring& group, const std::vector<std::wstring>& startMenus,
+                                       std::wstring& error) {
+    std::wstring folder = IncludeTrailingBackslash(group);
+    if (!IsPlainAbsolutePath(folder)) return false;
+    bool below = false;
+    for (const auto& m : startMenus) below = below || (!m.empty() && IsPathInside(folder, m));
+    if (!below) return false;
+    if (!DirectoryExists(folder)) return false;
+    {
+        // Really empty: nothing but "." and "..", hidden and system entries included.
+        WIN32_FIND_DATAW fd;
+        FindHandle h(::FindFirstFileW((folder + L"*").c_str(), &fd));
+        if (!h.valid()) return false;
+        do {
+            if (!IsDotEntry(fd.cFileName)) return false;
+        } while (::FindNextFileW(h.get(), &fd));
+    }
+    // Goes through the removal gate once it is merged.
+    if (!::RemoveDirectoryW(ExcludeTrailingBackslash(folder).c_str())) {
+        error = L"The empty Start Menu group \"" + ExcludeTrailingBackslash(folder) +
+                L"\" could not be removed: " + SystemErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::wstring> ShortcutSession::CloseTotals() const {
+    return {L"NUMBER OF SHORTCUTS FIXED: " + std::to_wstring(FixedCount),
+            L"NUMBER OF SHORTCUTS REMOVED: " + std::to_wstring(RemovedCount), TotalSpaceLine(RemovedBytes)};
+}
+
+void ShortcutSession::AddToStatistics() const {
+    AddToCounter(L"ShortFixed", FixedCount);
+    AddToCounter(L"ShortRemoved", RemovedCount);
+    AddToCounter(L"ShortBytes", RemovedBytes);
+}

@@ -1,0 +1,158 @@
+// The shortcut repair tool's engine, free of any window: the rule that decides that a shortcut
+// is invalid, the scan of folders for such shortcuts, the search of drives for moved targets,
+// and the repair and removal of one shortcut with the session's counters.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "scan/ShellLink.h"
+
+class TShellFileOp;
+
+// One invalid shortcut, as the result list shows it.
+struct LinkRow {
+    std::wstring name;          // the shortcut's file name without ".lnk"
+    std::wstring target;        // the target as stored (environment strings unexpanded)
+    std::wstring location;      // the shortcut file
+    std::wstring description;
+    // Where the moved target may be now, in finding order; the first is shown and used.
+    std::vector<std::wstring> newLocations;
+    bool FolderTarget() const { return !target.empty() && target.back() == L'\\'; }
+};
+
+// What the rule decided about one shortcut file.
+enum class LinkVerdict {
+    Invalid,        // the target is gone: the shortcut is listed
+    Valid,          // the target exists
+    InMoveFolder,   // lies in the move-to folder of the removal (put there by an earlier removal)
+    Unreadable,     // no target could be read
+    Removable,      // the target is on a CD-ROM or network drive and those are excluded
+    NoPath,         // a drive root, an empty target or a shell object without a path
+};
+
+struct LinkRuleOptions {
+    bool excludeRemovable = true;   // skip targets on CD-ROM and network drives
+    std::wstring moveFolder;        // the removal's move-to folder ("" skips nothing)
+    // The drive type of a root ("X:\" or "\\server\share\"); GetDriveTypeW when empty.
+    std::function<UINT(const std::wstring& root)> driveType;
+};
+
+// True when `file` lies in `folder` or below it (case ignored, whole folder names only).
+bool LiesInFolder(const std::wstring& file, const std::wstring& folder);
+
+// The rule on what a shortcut says. `file` is the shortcut file; `info` what was read from it.
+LinkVerdict JudgeLink(const std::wstring& file, const TShellLinkInfo& info, const LinkRuleOptions& options);
+// The row of an invalid shortcut: the target as stored when it holds environment strings,
+// otherwise in its long form.
+LinkRow LinkRowOf(const std::wstring& file, const TShellLinkInfo& info);
+// Reads the shortcut and applies the rule; an Invalid verdict fills `row`. A shortcut that cannot
+// be read is Unreadable. COM must be initialised on the calling thread.
+LinkVerdict JudgeShortcut(const std::wstring& file, const LinkRuleOptions& options, LinkRow& row);
+
+// The user's and the common Start Menu folders as the shell names them, with trailing
+// backslashes, each once (the common one is left out when the system has none).
+std::vector<std::wstring> StartMenuFolders();
+
+// The scan of folders for invalid shortcuts ("*.lnk", hidden files and folders included).
+class ShortcutScanner {
+public:
+    LinkRuleOptions Options;
+    std::function<void(const LinkRow&)> OnRow;
+    std::function<void(const std::wstring& file)> OnAnalyzing;   // before each shortcut is read
+    std::function<void(const std::wstring& folder)> OnFolderDone;
+    std::function<void()> OnPump;                                // at every folder
+    std::function<bool()> StopRequested;                         // true ends the walk
+
+    // Walks the folder and everything below it.
+    void ScanFolder(const std::wstring& folder);
+    // Shortcuts seen and rows given during the life of the scanner.
+    int Examined() const { return examined_; }
+    int Found() const { return found_; }
+
+private:
+    bool Stop() const { return StopRequested && StopRequested(); }
+    UINT DriveType(const std::wstring& root);
+    int examined_ = 0, found_ = 0;
+    // Drive types asked once per root for the scanner's life (the question is slow under Wine).
+    std::vector<std::pair<std::wstring, UINT>> driveTypes_;
+};
+
+// The search of drives for moved targets. Every drive is walked once, and every file found is
+// looked up (case ignored, by its long name) among the file names of all the rows' targets. A
+// row takes every match on the first drive (in order) where any match turns up; the drives
+// after it are not searched for that row. Rows whose target has no file-name part find nothing.
+class MovedTargetSearch {
+public:
+    std::function<void(size_t row, const std::wstring& path)> OnMatch;   // in finding order
+    std::function<void(const std::wstring& folder)> OnFolderDone;
+    std::function<void()> OnPump;                                         // at every folder
+    std::function<bool()> StopRequested;
+
+    // The file name looked for: that of the target, expanded and in its long form.
+    static std::wstring TargetFileName(const std::wstring& target);
+
+    // Searches the roots ("C:\", ...) in order for the targets (one per row); answers, per row,
+    // the locations found, in finding order. The search ends early once every row has found
+    // something or StopRequested answers true.
+    std::vector<std::vector<std::wstring>> Search(const std::vector<std::wstring>& targets,
+                                                  const std::vector<std::wstring>& roots);
+    int FoldersWalked() const { return folders_; }
+
+private:
+    bool Stop() const { return StopRequested && StopRequested(); }
+    int folders_ = 0;
+};
+
+// The manual log lines of the tool.
+namespace linklog {
+inline constexpr const wchar_t* kScanStart = L"  Scan for invalid shortcuts.";
+inline constexpr const wchar_t* kMovedSearch = L"  Scanning for moved targets.";
+inline constexpr const wchar_t* kFixed = L"  Shortcut fixed: ";
+inline constexpr const wchar_t* kRecycling = L"  Moving to recycle bin: ";
+inline constexpr const wchar_t* kDeleting = L"  Permanently deleting: ";
+inline constexpr const wchar_t* kRelocating = L"  Relocating ";
+std::wstring ScanComplete(int rows);   // "  Scan complete. N invalid shortcut(s) found."
+}  // namespace linklog
+
+enum class LinkRemoval { Recycle, Delete, Move };
+
+// The repair and removal of shortcuts, with the counters of one window session. Lines for the
+// manual log go to OnLog (the window writes them when its log is on).
+class ShortcutSession {
+public:
+    int32_t FixedCount = 0;     // shortcuts repaired
+    int32_t RemovedCount = 0;   // shortcuts really removed (recycled, deleted or moved away)
+    int64_t RemovedBytes = 0;   // their summed sizes
+    std::function<void(const std::wstring& line)> OnLog;
+
+    // Points the shortcut at newTarget, keeping every other property. Counted and logged only
+    // when the shortcut was written; false with the reason otherwise.
+    bool Fix(const std::wstring& location, const std::wstring& newTarget, std::wstring& error);
+
+    // Removes the shortcut through the file operation. Counted (with the size the file had),
+    // logged and answered true only when the file is really gone from its place. A move into a
+    // folder that does not exist moves nothing (unless the operation creates folders).
+    bool Remove(TShellFileOp& op, const std::wstring& location, LinkRemoval how, const std::wstring& moveFolder,
+                std::wstring& error);
+
+    // Removes the folder `group` when it is an empty Start Menu group: it must lie strictly
+    // below one of `startMenus` (never one of them, never elsewhere) and hold nothing at all.
+    // Answers whether it was removed; `error` says why a removal failed.
+    static bool RemoveEmptyGroup(const std::wstring& group, const std::vector<std::wstring>& startMenus,
+                                 std::wstring& error);
+
+    // The totals of the session's close block.
+    std::vector<std::wstring> CloseTotals() const;
+    // Adds the counters to the statistics "ShortFixed", "ShortRemoved" and "ShortBytes".
+    void AddToStatistics() const;
+
+private:
+    void Log(const std::wstring& line) {
+        if (OnLog) OnLog(line);
+    }
+};
+
+// The size of a file as its directory entry gives it; 0 when there is none.
+int64_t LinkFileSize(const std::wstring& path);

@@ -1,0 +1,702 @@
+#include "tools/shortcuts/startmenu.h"
+#include <algorithm>
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/registry.h"
+#include "scan/SHFileOp.h"
+#include "scan/ShellLink.h"
+#include "ui/dialogs.h"
+#include "widgets/checkedlist.h"
+#include "widgets/commontools.h"
+
+namespace {
+
+constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\kestrune\\logs";
+constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
+constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
+constexpr const wchar_t* kMoveFolderText =
+    L"You must specify a valid folder to move files to if you are going to use this removal option.";
+constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200, kTbH = 38;
+
+struct WaitCursor {
+    HCURSOR old;
+    WaitCursor() : old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { ::SetCursor(old ? old : ::LoadCursorW(nullptr, IDC_ARROW)); }
+};
+
+ui::ListViewOptions DriveOptions() {
+    ui::ListViewOptions o = TDiskListView::DefaultOptions();
+    o.checkBoxes = true;
+    return o;
+}
+
+ui::ListViewOptions LinkListOptions() {
+    ui::ListViewOptions o;
+    o.multiSelect = true;
+    o.rowSelect = true;
+    return o;
+}
+
+std::wstring RowCountText(int rows) {
+    return rows == 0 ? std::wstring(L"No invalid shortcuts") : std::to_wstring(rows) + L" invalid shortcut(s)";
+}
+
+}  // namespace
+
+TfrmStartMenu::TfrmStartMenu()
+    : ui::Form(kStartMenuCaption, kW, kH, ui::FormStyle::Sizeable),
+      PageControl1(*this, 8, 8, kPcW, kPcH),
+      TabSheet1(PageControl1, L"Where to look"),
+      TabSheet2(PageControl1, L"Removal"),
+      lblDrives(TabSheet1, 8, 6, 560, 16, L"Check the boxes of the drive(s) you wish to scan."),
+      DiskListView1(TabSheet1, 8, 24, 240, 104, DriveOptions(), L"Select drives to scan"),
+      cbStartMenu(TabSheet1, 262, 26, 300, 20, L"&Only scan Start Menu"),
+      cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
+      cbAutoFind(TabSheet1, 8, 136, 550, 20, L"&Automatically scan for moved shortcut targets"),
+      cbExclude(TabSheet1, 8, 158, 550, 20, L"&Exclude shortcuts with targets referring to CDROM or network drives"),
+      grpRemoval(TabSheet2, 8, 6, 556, 160, L"Removal Options"),
+      imgRecycle(TabSheet2, 22, 26, 24, 24),
+      imgDelete(TabSheet2, 22, 56, 24, 24),
+      imgMoveTo(TabSheet2, 22, 86, 24, 24),
+      optRecycle(TabSheet2, 56, 28, 340, 20, L"&Move removed shortcuts to recycle bin", true),
+      optDelete(TabSheet2, 56, 58, 340, 20, L"&Permanently delete removed shortcuts"),
+      optMove(TabSheet2, 56, 88, 180, 20, L"M&ove removed shortcuts to:"),
+      deMove(TabSheet2, 238, 87, 290, 22),
+      cmdBrowseMove(TabSheet2, 530, 87, 24, 22, L"..."),
+      cbConfirm(TabSheet2, 56, 132, 340, 20, L"&Confirm before removing shortcuts"),
+      cmdGo(*this, kPcW + 18, 30, 94, 27, L"&Scan"),
+      cmdExit(*this, kPcW + 18, 62, 94, 27, L"E&xit"),
+      cmdHelp(*this, kPcW + 18, 94, 94, 27, L"&Help"),
+      aviSearch(*this, kPcW + 45, 140, 40, 40),
+      tb(*this, 8, kPcH + 14, kW - 16, kTbH),
+      cmdRemove(tb, 0, 6, 84, 26, L"&Remove"),
+      cmdRemoveMenu(tb, 84, 6, 18, 26, L"v"),
+      cmdFind(tb, 110, 6, 100, 26, L"&Find Targets"),
+      cmdFindMenu(tb, 210, 6, 18, 26, L"v"),
+      cmdFix(tb, 236, 6, 100, 26, L"F&ix Shortcuts"),
+      cmdFixMenu(tb, 336, 6, 18, 26, L"v"),
+      lvLinks(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 44, LinkListOptions()),
+      sb(*this, {200}),
+      mnuRemoveSel(pmRemove.Add(L"&Remove Selected Shortcuts\tDel")),
+      mnuRemoveAll(pmRemove.Add(L"Remove &All Broken Shortcuts\tCtrl+Shift+Del")),
+      mnuBrowseFor(pmFind.Add(L"&Browse for selected shortcut target\tEnter")),
+      mnuscan(pmFind.Add(L"&Scan drives for all moved targets")),
+      mnuFixSel(pmFix.Add(L"&Fix Selected Shortcuts")),
+      mnuFixall(pmFix.Add(L"Fix &All Shortcuts")),
+      mnuFix(pmLinks.Add(L"&Fix Selected Shortcut(s)\tCtrl+F")),
+      mnuClean(pmLinks.Add(L"&Remove Selected Shortcut(s)\tDel")),
+      mnuBrowse(pmLinks.Add(L"&Browse for missing target\tEnter")) {
+    FormCreate();
+}
+
+TfrmStartMenu::~TfrmStartMenu() { Halted = true; }
+
+void TfrmStartMenu::FormCreate() {
+    HelpTopic = kStartMenuHelpTopic;
+    KeyPreview = true;
+    DefaultButton = &cmdGo;
+    cmdGo.SetHint(kGoHint);
+    cmdExit.SetHint(L"Close and exit this tool");
+    cmdHelp.SetHint(L"Get help with this tool");
+    cmdRemove.SetHint(L"Remove selected shortcut(s) (click the arrow to the right for more options)");
+    cmdFind.SetHint(L"Search for targets for all displayed shortcut (click the arrow to the right for more options)");
+    cmdFix.SetHint(L"Fix selected shortcut(s) (click the arrow to the right for more options)");
+    deMove.SetHint(L"Select the icon at the right of this box to browse for a location");
+    cmdBrowseMove.SetHint(L"Select the icon at the right of this box to browse for a location");
+    lblDrives.SetBold(true);
+
+    Tcommontools& common = commontools();
+    for (auto* p : {&imgRecycle, &imgDelete, &imgMoveTo}) p->SetHandCursor(true);
+    imgRecycle.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgRecycle); };
+    imgDelete.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgDelete); };
+    imgMoveTo.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgMoveTo); };
+    if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16);
+    aviSearch.SetVisible(false);
+
+    DoShort = ReadRegBool(kLogsSwitchKey, L"DoShort");
+    Session = ShortcutSession{};
+    StartMenus = StartMenuFolders();
+    Session.OnLog = [this](const std::wstring& line) { Log(line); };
+
+    // Options and their defaults; the form settings keep them.
+    cbStartMenu.SetChecked(false);
+    cbCleanAfter.SetChecked(true);
+    cbAutoFind.SetChecked(false);
+    cbExclude.SetChecked(true);
+    optRecycle.SetChecked(true);
+    cbConfirm.SetChecked(true);
+    settings_ = std::make_unique<ui::FormSettings>(*this, kShortcutsPosKey);
+    settings_->Add(L"cbCleanAfter", cbCleanAfter);
+    settings_->Add(L"cbExclude", cbExclude);
+    settings_->Add(L"cbStartMenu", cbStartMenu);
+    settings_->Add(L"deMove", deMove);
+    settings_->Add(L"optRecycle", optRecycle);
+    settings_->Add(L"optDelete", optDelete);
+    settings_->Add(L"optMove", optMove);
+    settings_->Add(L"cbConfirm", cbConfirm);
+    AttachSettings(settings_.get());
+
+    // The drives: the stored letters are checked; the selection follows the check boxes.
+    DiskListView1.SelectLocalDrives = false;
+    DiskListView1.RefreshDrives();
+    DiskListView1.OnItemChecked = [this](int) {
+        for (int i = 0; i < DiskListView1.Count(); ++i) DiskListView1.SetSelected(i, DiskListView1.Checked(i));
+    };
+    std::wstring stored = ReadRegString(kShortcutsKey, L"Drives");
+    if (stored.empty()) stored = L"---";
+    for (int i = 0; i < DiskListView1.Count(); ++i) {
+        wchar_t c = DriveLetterOfCaption(DiskListView1.ItemText(i));
+        if (c && stored.find(c) != std::wstring::npos) DiskListView1.SetChecked(i, true);
+    }
+    DiskListView1.OnItemChecked(0);
+
+    // The result list.
+    lvLinks.SetSmallImages(common.ilCommon16.Handle());
+    lvLinks.AddColumn(L"Name", 130);
+    lvLinks.AddColumn(L"Target", 190);
+    lvLinks.AddColumn(L"Location", 220);
+    lvLinks.AddColumn(L"Link Description", 120);
+    lvLinks.ContextMenu = &pmLinks;
+    lvLinks.OnColumnClick = [this](int column) { lvLinksColumnClick(column); };
+    lvLinks.OnSelectionChanged = [this] { lvLinksChange(); };
+    lvLinks.OnDoubleClick = [this](int) {
+        if (lvLinks.SelectedIndex() >= 0) DoSingleFix();
+    };
+    lvLinks.OnKeyDown = [this](WORD vk) {
+        if (busy_) return false;
+        bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
+        if (vk == VK_DELETE && ctrl && shift) mnuRemoveAllClick();
+        else if (vk == VK_DELETE) cmdRemoveClick();
+        else if (vk == VK_RETURN && lvLinks.SelectedIndex() >= 0) DoSingleFix();
+        else if (vk == 'F' && ctrl && mnuFix.enabled) FixSelected();
+        else return false;
+        return true;
+    };
+
+    // Commands.
+    cmdGo.OnClick = [this] { cmdGoClick(); };
+    cmdExit.OnClick = [this] {
+        HaltScan();
+        Close();
+    };
+    cmdHelp.OnClick = [this] { ui::ShowHelp(HelpTopic); };
+    cmdRemove.OnClick = [this] { cmdRemoveClick(); };
+    cmdFind.OnClick = [this] { cmdFindClick(); };
+    cmdFix.OnClick = [this] { DropDown(cmdFix, pmFix); };
+    cmdRemoveMenu.OnClick = [this] { DropDown(cmdRemove, pmRemove); };
+    cmdFindMenu.OnClick = [this] { DropDown(cmdFind, pmFind); };
+    cmdFixMenu.OnClick = [this] { DropDown(cmdFix, pmFix); };
+    mnuRemoveSel.OnClick = [this] { cmdRemoveClick(); };
+    mnuRemoveAll.OnClick = [this] { mnuRemoveAllClick(); };
+    mnuBrowseFor.OnClick = [this] { DoSingleFix(); };
+    mnuscan.OnClick = [this] { FindMoved(); };
+    mnuFixSel.OnClick = [this] { FixSelected(); };
+    mnuFixall.OnClick = [this] { mnuFixallClick(); };
+    mnuFix.OnClick = [this] { FixSelected(); };
+    mnuClean.OnClick = [this] { cmdRemoveClick(); };
+    mnuBrowse.OnClick = [this] { DoSingleFix(); };
+    pmLinks.OnPopup = [this] { PopupStates(); };
+    pmFind.OnPopup = [this] { PopupStates(); };
+    pmRemove.OnPopup = [this] { PopupStates(); };
+    pmFix.OnPopup = [this] { ToggleFix(); };
+
+    cbStartMenu.OnClick = [this] { cbStartMenuClick(); };
+    for (auto* o : {&optRecycle, &optDelete}) o->OnClick = [this] { optRecycleClick(); };
+    optMove.OnClick = [this] {
+        optRecycleClick();
+        if (!DirectoryExists(deMove.Text())) ChooseMoveFolder();
+    };
+    imgRecycle.OnClick = [this] { optRecycle.Click(); };
+    imgDelete.OnClick = [this] { optDelete.Click(); };
+    imgMoveTo.OnClick = [this] { optMove.Click(); };
+    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
+    PageControl1.OnChanging = [this] { return PageControl1Changing(); };
+
+    OnShow = [this] { FormShow(); };
+    OnClose = [this] { FormCloseQuery(); };
+    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
+        if (msg == WM_SIZE) Relayout();
+    };
+
+    optRecycleClick();
+    cbStartMenuClick();
+    ShowToolBar(false);
+    lvLinksChange();
+    Status(RowCountText(0));
+}
+
+void TfrmStartMenu::FormShow() {
+    if (DoShort) WriteSessionOpen(kLogManualShortcuts, L"OPEN SESSION: ");
+    CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\shortcuts", L"pos", DiskListView1);
+    DiskListView1.OnItemChecked(0);
+    optRecycleClick();
+    cbStartMenuClick();
+    Relayout();
+}
+
+void TfrmStartMenu::FormCloseQuery() {
+    HaltScan();
+    WriteRegString(kShortcutsKey, L"Drives", DiskListView1.GetSelectedDrives());
+    if (DoShort) WriteSessionClose(kLogManualShortcuts, L"CLOSE SESSION: ", Session.CloseTotals());
+    Session.AddToStatistics();
+}
+
+void TfrmStartMenu::Relayout() {
+    if (!Handle()) return;
+    RECT rc;
+    ::GetClientRect(Handle(), &rc);
+    int scale100 = ui::Scale(100);
+    int w = static_cast<int>((rc.right - rc.left) * 100 / scale100);
+    int h = static_cast<int>((rc.bottom - rc.top) * 100 / scale100);
+    if (w < 300 || h < 300) return;
+    int sbH = sb.Height() * 100 / scale100;
+    int top = kPcH + 14;
+    tb.SetBounds(8, top, w - 16, kTbH);
+    if (tb.Visible()) top += kTbH + 2;
+    lvLinks.SetBounds(8, top, w - 16, h - sbH - top - 4);
+    sb.Relayout();
+}
+
+void TfrmStartMenu::ShowToolBar(bool show) {
+    tb.SetVisible(show);
+    Relayout();
+}
+
+void TfrmStartMenu::Log(const std::wstring& line) {
+    if (DoShort) WriteLogLine(kLogManualShortcuts, line);
+}
+
+void TfrmStartMenu::Status(const std::wstring& text) {
+    statusPending_ = false;
+    sb.SetPanelText(1, text);
+}
+
+// Status texts of the walks are shown when the window next processes messages.
+void TfrmStartMenu::StatusLater(const std::wstring& text) {
+    pendingStatus_ = text;
+    statusPending_ = true;
+}
+
+void TfrmStartMenu::PumpNow(bool force) {
+    DWORD now = ::GetTickCount();
+    if (!force && now - lastPump_ < 15) return;
+    lastPump_ = now;
+    if (statusPending_) Status(pendingStatus_);
+    ui::ProcessMessages();
+}
+
+void TfrmStartMenu::SetBusy(bool busy) {
+    busy_ = busy;
+    tb.SetEnabled(!busy);
+    lvLinks.SetEnabled(!busy);
+    PageControl1.SetEnabled(!busy);
+    cmdExit.SetEnabled(!busy);
+    aviSearch.SetVisible(busy);
+    aviSearch.SetActive(busy);
+    pg().SetVisible(busy);
+    if (busy) {
+        Halted = false;
+        cmdGo.SetText(L"&Stop");
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        return;
+    }
+    cmdGo.SetText(L"&Scan");
+    cmdGo.SetHint(kGoHint);
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    pg().SetPosition(0);
+    if (lvLinks.Count() == 0) ShowToolBar(false);
+    Status(RowCountText(lvLinks.Count()));
+    lvLinksChange();
+}
+
+void TfrmStartMenu::HaltScan() {
+    Halted = true;
+    if (busy_ && cmdGo.Text() == L"&Stop") cmdGo.SetText(L"&Scan");
+}
+
+// --- the scan ---------------------------------------------------------------------------------
+
+void TfrmStartMenu::cmdGoClick() {
+    if (busy_) {
+        HaltScan();
+        return;
+    }
+    cmdGo.SetHint(kStopHint);
+    Log(linklog::kScanStart);
+    Status(L"Scanning For Invalid Shortcuts...Please wait.");
+    SetBusy(true);
+    lvLinks.Clear();
+    locations_.clear();
+    scanned_.clear();
+    const std::wstring drives = DiskListView1.GetSelectedDrives();
+    pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
+    pg().SetPosition(0);
+    PumpNow(true);
+
+    ShortcutScanner scanner;
+    scanner.Options.excludeRemovable = cbExclude.Checked();
+    scanner.Options.moveFolder = deMove.Text();
+    scanner.OnRow = [this](const LinkRow& row) { AddRow(row); };
+    scanner.OnAnalyzing = [this](const std::wstring& file) {
+        StatusLater(L"Analyzing shortcut: " + file);
+        PumpNow();
+    };
+    scanner.OnFolderDone = [this](const std::wstring& folder) { StatusLater(L"Scanning: " + folder + L"..."); };
+    scanner.OnPump = [this] { PumpNow(); };
+    scanner.StopRequested = [this] { return Halted; };
+
+    auto finish = [this] {
+        Log(linklog::ScanComplete(lvLinks.Count()));
+        SetBusy(false);
+    };
+    try {
+        if (cbStartMenu.Checked()) {
+            for (const auto& folder : StartMenus) {
+                if (Halted) break;
+                scanned_.push_back(folder);
+                scanner.ScanFolder(folder);
+            }
+        } else {
+            for (wchar_t d : drives) {
+                if (Halted) break;
+                std::wstring root = std::wstring(1, d) + L":\\";
+                scanned_.push_back(root);
+                scanner.ScanFolder(root);
+                pg().SetPosition(pg().Position() + 1);
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (cbAutoFind.Checked() && !Halted && lvLinks.Count() > 0) FindMoved();
+    if (lvLinks.Count() > 0) {
+        ShowToolBar(true);
+        lvLinks.SelectAll(false);
+        lvLinks.SetSelected(0, true);
+        lvLinks.SetFocused(0);
+        lvLinksChange();
+    }
+}
+
+void TfrmStartMenu::AddRow(const LinkRow& row) {
+    int i = lvLinks.AddItem(row.name, row.FolderTarget() ? kImgFolderRow : kImgTypeRow);
+    lvLinks.SetItemText(i, 1, row.target);
+    lvLinks.SetItemText(i, 2, row.location);
+    lvLinks.SetItemText(i, 3, row.description);
+    intptr_t key = nextRowKey_++;
+    lvLinks.SetItemData(i, key);
+    locations_[key] = row.newLocations;
+}
+
+const std::vector<std::wstring>& TfrmStartMenu::NewLocations(int row) const {
+    static const std::vector<std::wstring> none;
+    auto it = locations_.find(lvLinks.ItemData(row));
+    return it == locations_.end() ? none : it->second;
+}
+
+void TfrmStartMenu::AddLocation(int row, const std::wstring& path) {
+    auto& list = locations_[lvLinks.ItemData(row)];
+    for (const auto& p : list)
+        if (SameText(p, path)) return;
+    list.push_back(path);
+    if (list.size() == 1 && lvLinks.ColumnCount() >= 5) lvLinks.SetItemText(row, 4, path);
+}
+
+void TfrmStartMenu::DeleteRow(int row) {
+    locations_.erase(lvLinks.ItemData(row));
+    lvLinks.DeleteItem(row);
+}
+
+void TfrmStartMenu::SelectNear(int index) {
+    int n = lvLinks.Count();
+    lvLinks.SelectAll(false);
+    int pick = index - 1 >= 0 && index - 1 < n ? index - 1 : index < n ? index : index + 1 < n ? index + 1 : -1;
+    if (pick >= 0) {
+        lvLinks.SetSelected(pick, true);
+        lvLinks.SetFocused(pick);
+    }
+}
+
+void TfrmStartMenu::lvLinksColumnClick(int column) {
+    lvLinks.Sort([this, column](int a, int b) {
+        std::vector<std::wstring> ra, rb;
+        for (int c = 0; c <= column && c < lvLinks.ColumnCount(); ++c) {
+            ra.push_back(lvLinks.ItemText(a, c));
+            rb.push_back(lvLinks.ItemText(b, c));
+        }
+        return CompareListItems(ra, rb, column);
+    });
+}
+
+void TfrmStartMenu::cbStartMenuClick() {
+    bool only = cbStartMenu.Checked();
+    cbCleanAfter.SetVisible(only);
+    DiskListView1.SetVisible(!only);
+    lblDrives.SetVisible(!only);
+}
+
+// --- list and menu states -------------------------------------------------------------------------
+
+bool TfrmStartMenu::AnyLocation(bool selectedOnly) const {
+    for (int i = 0; i < lvLinks.Count(); ++i)
+        if ((!selectedOnly || lvLinks.Selected(i)) && !NewLocations(i).empty()) return true;
+    return false;
+}
+
+void TfrmStartMenu::ToggleFix() {
+    cmdFix.SetEnabled(AnyLocation(false));
+    cmdFixMenu.SetEnabled(AnyLocation(false));
+    mnuFixSel.enabled = AnyLocation(true);
+    mnuFixall.enabled = AnyLocation(false);
+}
+
+void TfrmStartMenu::PopupStates() {
+    bool rows = lvLinks.Count() > 0, selected = lvLinks.SelectedCount() > 0;
+    mnuClean.enabled = rows && selected;
+    mnuFix.enabled = AnyLocation(true);
+    mnuBrowse.enabled = selected;
+    mnuBrowseFor.enabled = selected;
+    mnuscan.enabled = rows;
+    mnuRemoveSel.enabled = selected;
+    mnuRemoveAll.enabled = rows;
+}
+
+void TfrmStartMenu::lvLinksChange() {
+    bool rows = lvLinks.Count() > 0;
+    cmdRemove.SetEnabled(rows);
+    cmdRemoveMenu.SetEnabled(rows);
+    cmdFind.SetEnabled(rows);
+    cmdFindMenu.SetEnabled(rows);
+    PopupStates();
+    ToggleFix();
+    if (!rows && tb.Visible()) ShowToolBar(false);
+}
+
+void TfrmStartMenu::DropDown(ui::Button& under, ui::PopupMenu& menu) {
+    RECT r;
+    ::GetWindowRect(under.Handle(), &r);
+    menu.Popup(Handle(), r.left, r.bottom);
+}
+
+// --- the moved-target search -----------------------------------------------------------------------
+
+void TfrmStartMenu::cmdFindClick() {
+    if (lvLinks.Count() > 0) FindMoved();
+    ToggleFix();
+}
+
+void TfrmStartMenu::FindMoved() {
+    if (busy_ || lvLinks.Count() == 0) return;
+    Log(linklog::kMovedSearch);
+    Status(L"Finding Moved Targets...Please Wait.");
+    if (lvLinks.ColumnCount() < 5) {
+        // Room for the new column: the others give up some of their width.
+        const int widths[] = {110, 160, 170, 100};
+        for (int c = 0; c < 4; ++c) lvLinks.SetColumnWidth(c, widths[c]);
+        RECT r = lvLinks.Bounds();
+        lvLinks.AddColumn(L"Possible New Target Location", std::max(180, static_cast<int>(r.right - r.left) - 540 - 24));
+    }
+    const std::wstring drives = DiskListView1.GetSelectedDrives();
+    SetBusy(true);
+    pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
+    pg().SetPosition(0);
+    // The rows are fixed while the search runs (the list is disabled): index i is row i.
+    std::vector<std::wstring> targets, roots;
+    for (int i = 0; i < lvLinks.Count(); ++i) targets.push_back(lvLinks.ItemText(i, 1));
+    for (wchar_t d : drives) roots.push_back(std::wstring(1, d) + L":\\");
+    MovedTargetSearch search;
+    search.OnMatch = [this](size_t row, const std::wstring& path) {
+        AddLocation(static_cast<int>(row), path);
+        PumpNow();
+    };
+    search.OnFolderDone = [this](const std::wstring& folder) {
+        StatusLater(L"Searching for moved targets: " + folder + L"...");
+        if (folder.size() == 3) pg().SetPosition(pg().Position() + 1);
+    };
+    search.OnPump = [this] { PumpNow(); };
+    search.StopRequested = [this] { return Halted; };
+    auto finish = [this] {
+        SetBusy(false);
+        if (lvLinks.ColumnCount() >= 5) {
+            int fit = lvLinks.ColumnWidth(4);
+            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE_USEHEADER);
+            if (lvLinks.ColumnWidth(4) < fit) lvLinks.SetColumnWidth(4, fit);
+        }
+    };
+    try {
+        search.Search(targets, roots);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// --- repair -----------------------------------------------------------------------------------
+
+// Runs `act` on each selected row from the first selected one on, while nothing halts it, with
+// the window busy; `act` answers whether it took its row out of the list. Answers how many rows
+// failed and the last failure's text; a row near the first one is selected afterwards.
+int TfrmStartMenu::ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act,
+                                       std::wstring& lastError) {
+    int first = lvLinks.SelectedIndex();
+    if (first < 0) return 0;
+    SetBusy(true);
+    int failed = 0;
+    auto finish = [&] {
+        SelectNear(first);
+        SetBusy(false);
+    };
+    try {
+        for (int i = first; i < lvLinks.Count() && !Halted;) {
+            std::wstring error;
+            if (!lvLinks.Selected(i)) {
+                ++i;
+                continue;
+            }
+            if (!act(i, error)) {
+                if (!error.empty()) {
+                    ++failed;
+                    lastError = error;
+                }
+                ++i;
+            }
+            PumpNow();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return failed;
+}
+
+void TfrmStartMenu::ReportFailures(int failed, const std::wstring& what, const std::wstring& lastError) {
+    if (failed > 0)
+        ui::MessageBox(std::to_wstring(failed) + L" shortcut(s) could not be " + what +
+                           L" and remain in the list.\r\r" + lastError,
+                       ui::ApplicationTitle(), ui::MsgIcon::Warning);
+}
+
+void TfrmStartMenu::FixSelected() {
+    if (busy_ || lvLinks.SelectedIndex() < 0) return;
+    std::wstring lastError;
+    int failed = ProcessSelectedRows(
+        [this](int row, std::wstring& error) {
+            const auto& found = NewLocations(row);
+            if (found.empty() || !Session.Fix(lvLinks.ItemText(row, 2), found.front(), error)) return false;
+            DeleteRow(row);
+            return true;
+        },
+        lastError);
+    if (Halted) return;
+    if (failed == 0) ui::MessageBox(kFixedAllText, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    ReportFailures(failed, L"repaired", lastError);
+}
+
+void TfrmStartMenu::mnuFixallClick() {
+    lvLinks.SelectAll(true);
+    FixSelected();
+}
+
+void TfrmStartMenu::DoSingleFix() {
+    if (busy_) return;
+    int row = lvLinks.SelectedIndex();
+    if (row < 0) return;
+    lvLinks.SelectAll(false);
+    lvLinks.SetSelected(row, true);
+    std::wstring picked = MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1));
+    bool chosen;
+    {
+        WaitCursor wait;
+        ui::ProcessMessages();
+        chosen = ui::SelectFile(L"Browse for missing shortcut target", L"*.*", picked);
+    }
+    if (!chosen) return;
+    std::wstring error;
+    if (!Session.Fix(lvLinks.ItemText(row, 2), picked, error)) throw KesError(error);
+    DeleteRow(row);
+    SelectNear(row);
+    lvLinksChange();
+    Status(RowCountText(lvLinks.Count()));
+    ui::ProcessMessages();
+}
+
+// --- removal -------------------------------------------------------------------------------------
+
+LinkRemoval TfrmStartMenu::RemovalMode() const {
+    if (optDelete.Checked()) return LinkRemoval::Delete;
+    if (optMove.Checked()) return LinkRemoval::Move;
+    return LinkRemoval::Recycle;
+}
+
+void TfrmStartMenu::cmdRemoveClick() {
+    if (busy_ || lvLinks.SelectedCount() == 0) return;
+    if (cbConfirm.Checked() &&
+        ui::MessageBox(L"Are you sure you wish to remove the selected shortcuts?", L"Please confirm",
+                       ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
+        return;
+    Perform_Delete();
+}
+
+void TfrmStartMenu::mnuRemoveAllClick() {
+    if (busy_ || lvLinks.Count() == 0) return;
+    if (cbConfirm.Checked() &&
+        ui::MessageBox(L"Are you sure you wish to remove all of the displayed shortcuts?", L"Please confirm",
+                       ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
+        return;
+    lvLinks.SelectAll(true);
+    Perform_Delete();
+}
+
+void TfrmStartMenu::Perform_Delete() {
+    if (busy_ || lvLinks.SelectedIndex() < 0) return;
+    Status(L"Removing Invalid Shortcuts...Please wait.");
+    TShellFileOp& op = commontools().ShellFileOp1();
+    const LinkRemoval how = RemovalMode();
+    const std::wstring moveFolder = deMove.Text();
+    const bool cleanGroups = cbCleanAfter.Checked() && cbStartMenu.Checked();
+    std::wstring lastError;
+    int failed = ProcessSelectedRows(
+        [&](int row, std::wstring& error) {
+            const std::wstring location = lvLinks.ItemText(row, 2);
+            if (!Session.Remove(op, location, how, moveFolder, error)) return false;
+            DeleteRow(row);
+            std::wstring groupError;
+            if (cleanGroups && !ShortcutSession::RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
+                !groupError.empty())
+                throw KesError(groupError);
+            return true;
+        },
+        lastError);
+    ReportFailures(failed, L"removed", lastError);
+}
+
+// --- removal options ------------------------------------------------------------------------------
+
+void TfrmStartMenu::optRecycleClick() {
+    deMove.SetEnabled(optMove.Checked());
+    cmdBrowseMove.SetEnabled(optMove.Checked());
+}
+
+void TfrmStartMenu::ChooseMoveFolder() {
+    std::wstring folder = deMove.Text();
+    if (ui::SelectFolder(L"Move removed shortcuts to", folder)) deMove.SetText(folder);
+}
+
+bool TfrmStartMenu::PageControl1Changing() {
+    if (PageControl1.ActivePage() != &TabSheet2 || !optMove.Checked() || DirectoryExists(deMove.Text())) return true;
+    ui::MessageBox(kMoveFolderText, ui::ApplicationTitle(), ui::MsgIcon::Warning);
+    deMove.SetFocus();
+    return false;
+}
+
+void ShowShortcutRepair() {
+    auto form = std::make_unique<TfrmStartMenu>();
+    form->ShowModal();
+    form->Close();
+}
