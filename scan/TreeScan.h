@@ -13,7 +13,8 @@
 // aliases are never consulted, so "*.tmp" does not match "file.tmpx".
 bool MatchFileMask(const std::wstring& name, const std::wstring& mask);
 
-// Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText).
+// Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText): a value
+// holding a blank, a control character, a comma or a double quote is written quoted.
 std::vector<std::wstring> ParseCommaText(const std::wstring& text);
 std::wstring JoinCommaText(const std::vector<std::wstring>& items);
 
