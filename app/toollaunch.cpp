@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "logs/logs.h"
 #include "sched/sched.h"
+#include "tools/dupes/FindDupes.h"
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
@@ -13,6 +14,7 @@ NavigatorActions DefaultNavigatorActions() {
     a.junk = [] { ShowJunkCleaner(); };
     a.eraser = [] { ShowEraser(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
+    a.dupes = [] { ShowDupeFinder(); };
     a.registry = [] { ShowRegistryCleaner(); };
     a.schedule = [] { ShowScheduler(); };
     a.logs = [] { ShowLogsViewer(); };
