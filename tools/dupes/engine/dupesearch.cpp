@@ -37,12 +37,50 @@ bool ReadFull(HANDLE h, uint8_t* buf, size_t n, size_t& got) {
     return true;
 }
 
-bool Identity(HANDLE h, FileIdentity& id, uint64_t& size) {
+// The volume part of a path ("X:" or "\\server\share"), as a number.
+uint32_t VolumeKey(const std::wstring& path) {
+    std::wstring root;
+    if (path.size() >= 2 && path[1] == L':') {
+        root = path.substr(0, 2);
+    } else if (path.compare(0, 2, L"\\\\") == 0) {
+        size_t a = path.find(L'\\', 2), b = a == std::wstring::npos ? a : path.find(L'\\', a + 1);
+        root = path.substr(0, b);
+    }
+    uint32_t h = 2166136261u;
+    for (wchar_t c : Upper(root)) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+    return h;
+}
+
+// The file index from the file system's internal information: unlike the by-handle information
+// it does not query the volume (which costs a volume lookup per file under some systems).
+bool Identity(HANDLE h, const std::wstring& path, FileIdentity& id, uint64_t& size) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const QueryFile query = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                     : nullptr;
+    }();
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(h, &length)) return false;
+    size = static_cast<uint64_t>(length.QuadPart);
+    IoStatus io{};
+    LARGE_INTEGER index{};
+    if (query && query(h, &io, &index, sizeof(index), 6 /* FileInternalInformation */) >= 0) {
+        id.volume = VolumeKey(path);
+        id.index = static_cast<uint64_t>(index.QuadPart);
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(h, &info)) return false;
     id.volume = info.dwVolumeSerialNumber;
     id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return true;
 }
 
@@ -66,7 +104,7 @@ uint32_t DosFileTime(const FILETIME& ft) {
 bool GetFileIdentity(const std::wstring& path, FileIdentity& id) {
     UniqueHandle h = OpenForReading(path);
     uint64_t size = 0;
-    return h.valid() && Identity(h.get(), id, size);
+    return h.valid() && Identity(h.get(), path, id, size);
 }
 
 bool FilesEqual(const std::wstring& a, const std::wstring& b) {
@@ -330,9 +368,10 @@ bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
         if (Stopped()) return false;
         Member m;
         m.cand = c;
-        UniqueHandle h = OpenForReading(PathOf(files_[c]));
+        const std::wstring path = PathOf(files_[c]);
+        UniqueHandle h = OpenForReading(path);
         uint64_t now = 0;
-        if (!h.valid() || !Identity(h.get(), m.id, now)) {
+        if (!h.valid() || !Identity(h.get(), path, m.id, now)) {
             if (size == 0) members.push_back(std::move(m));   // empty files match unread
             continue;
         }
@@ -403,12 +442,13 @@ bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, con
             Member& m = members[k];
             if (!m.h.valid()) {
                 if (Stopped()) return false;
-                m.h = OpenForReading(PathOf(files_[m.cand]));
+                const std::wstring path = PathOf(files_[m.cand]);
+                m.h = OpenForReading(path);
                 FileIdentity id;
                 uint64_t now = 0;
                 LARGE_INTEGER at;
                 at.QuadPart = static_cast<LONGLONG>(m.head.size());
-                if (!m.h.valid() || !Identity(m.h.get(), id, now) || !(id == m.id) || now != size ||
+                if (!m.h.valid() || !Identity(m.h.get(), path, id, now) || !(id == m.id) || now != size ||
                     !::SetFilePointerEx(m.h.get(), at, nullptr, FILE_BEGIN)) {
                     m.h.reset();
                     continue;
