@@ -229,11 +229,10 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         env.dialogs.ClearSeen();
         f.cmdDelete.Click();
         hold.reset();
-        if (FileExists(L"X:\\B\\big.dat")) {
-            EXPECT_EQ(f.NumFiles(), 2);
-            EXPECT_EQ(f.RemovedFiles, 2);
-            EXPECT_NE(env.dialogs.Last().text.find(L"could not be removed"), std::wstring::npos);
-        }
+        EXPECT_TRUE(FileExists(L"X:\\B\\big.dat"));
+        EXPECT_EQ(f.NumFiles(), 2);
+        EXPECT_EQ(f.RemovedFiles, 2);
+        EXPECT_NE(env.dialogs.Last().text.find(L"could not be removed"), std::wstring::npos);
 
         // Moving to a folder that does not exist moves nothing and says so.
         f.optMove.SetChecked(true);
@@ -353,6 +352,53 @@ TEST(FindDupesWindow, ViewPropertiesAndExclude) {
     f.Close();
 }
 
+TEST(FindDupesWindow, MasterDriveFiltersTheOtherDrives) {
+    DupesEnv env;
+    ExtraDrive v{L'V'};
+    v.WriteFile(L"master.txt", "12345");
+    env.x.WriteFile(L"a.txt", "12345");
+    env.x.WriteFile(L"Sub\\b.txt", "12345");
+    env.x.WriteFile(L"c.txt", "123456");   // a pair of a size the master drive does not hold
+    env.x.WriteFile(L"d.txt", "123456");
+    TfrmFindDupes f;
+    f.MasterDrive = L'V';
+    for (int i = 0; i < f.DiskListView1.Count(); ++i) {
+        wchar_t c = DriveLetterOfCaption(f.DiskListView1.ItemText(i));
+        f.DiskListView1.SetChecked(i, c == L'X' || c == L'V');
+    }
+    env.SizeOnly(f);
+    f.chkFloppyIsMaster.SetChecked(true);
+    f.btnSearch.Click();
+    EXPECT_EQ(f.WalkedRoots(), (std::vector<std::wstring>{L"V:\\", L"X:\\"}));
+    EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"v:\\master.txt", L"x:\\a.txt", L"x:\\sub\\b.txt"}));
+    // Without the option every drive is walked alike.
+    f.chkFloppyIsMaster.SetChecked(false);
+    f.btnSearch.Click();
+    EXPECT_EQ(f.NumFiles(), 5);
+    f.Close();
+}
+
+TEST(FindDupesWindow, TheRemovalPageNeedsAnExistingMoveFolder) {
+    DupesEnv env;
+    TfrmFindDupes f;
+    f.pg.SetActivePage(f.TabSheet6);
+    env.dialogs.AnswerCancel();   // the folder chooser that choosing the method opens
+    f.optMove.Click();
+    EXPECT_TRUE(f.deMove.Enabled());
+    f.deMove.SetText(L"");
+    env.dialogs.ClearSeen();
+    f.pg.SetActivePage(f.TabSheet1);
+    EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet6);
+    EXPECT_EQ(env.dialogs.Last().text,
+              L"You must specify a valid folder to move files to if you are going to use this removal option.");
+    f.deMove.SetText(L"X:\\");
+    f.pg.SetActivePage(f.TabSheet1);
+    EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet1);
+    f.optRecycle.Click();
+    EXPECT_FALSE(f.deMove.Enabled());
+    f.Close();
+}
+
 namespace {
 TfrmFindDupes* g_stopForm = nullptr;
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -409,6 +455,8 @@ TEST(FindDupesWindow, Showcase) {
     env.DriveX(f);
     env.SizeOnly(f);
     f.btnSearch.Click();
+    wchar_t page[8] = L"";   // KES_SHOW_PAGE=n shows page n instead of the drives
+    if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 8)) f.pg.SetActivePage(f.pg.Page(_wtoi(page)));
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }
