@@ -318,32 +318,34 @@ void TfrmFindDupes::FormCreate() {
         UpdateListChoices();
         ShowHintOnce(L"DupeRestrict", kRestrictHints[5]);
     };
-    cmdAddFile.OnClick = [this] {
-        AddMask(lvFiles, 0, L"Add new filename to look for", L"Extension or name of the file you wish to scan for:",
-                kImgFileMask);
-        SaveCheckedList(lvFiles, kDupeFilesKey);
+    // The two lists of names and masks, and the two lists of folders.
+    auto maskList = [this](ui::ListView& list, ui::Button& add, ui::Button& edit, ui::Button& remove, int hint,
+                           const wchar_t* title, const wchar_t* prompt, const wchar_t* editPrompt, int image,
+                           const wchar_t* key) {
+        add.OnClick = [=, &list] {
+            AddMask(list, hint, title, prompt, image);
+            SaveCheckedList(list, key);
+        };
+        edit.OnClick = [=, &list] {
+            EditMask(list, editPrompt);
+            SaveCheckedList(list, key);
+        };
+        remove.OnClick = [=, &list] { RemoveItem(list, key); };
     };
-    cmdEditFile.OnClick = [this] {
-        EditMask(lvFiles, L"Extension or name of the file you wish to scan for:");
-        SaveCheckedList(lvFiles, kDupeFilesKey);
+    maskList(lvFiles, cmdAddFile, cmdEditFile, cmdRemoveFile, 0, L"Add new filename to look for",
+             L"Extension or name of the file you wish to scan for:",
+             L"Extension or name of the file you wish to scan for:", kImgFileMask, kDupeFilesKey);
+    maskList(lvXFiles, cmdAddExFile, cmdEditXFile, cmdRemoveExFile, 3, L"Exclude a filename",
+             L"Extension or name of the file you wish to exclude:",
+             L"Extension or name of the file you wish to exclude from the scan:", kImgExcludedFile, kDupeXFilesKey);
+    auto folderList = [this](ui::ListView& list, ui::Button& add, ui::Button& edit, ui::Button& remove, int hint,
+                             int image, const wchar_t* key) {
+        add.OnClick = [=, &list] { AddFolder(list, hint, image, key); };
+        edit.OnClick = [=, &list] { EditFolder(list, image, key); };
+        remove.OnClick = [=, &list] { RemoveItem(list, key); };
     };
-    cmdRemoveFile.OnClick = [this] { RemoveItem(lvFiles, kDupeFilesKey); };
-    cmdAddFolder.OnClick = [this] { AddFolder(lvFolders, 1, kImgFolder, kDupeFoldersKey); };
-    cmdEditFolder.OnClick = [this] { EditFolder(lvFolders, kImgFolder, kDupeFoldersKey); };
-    cmdRemoveFolder.OnClick = [this] { RemoveItem(lvFolders, kDupeFoldersKey); };
-    cmdAddNew.OnClick = [this] { AddFolder(lvExclude, 2, kImgExcludedFolder, kDupeExcludeKey); };
-    cmdEditXFolder.OnClick = [this] { EditFolder(lvExclude, kImgExcludedFolder, kDupeExcludeKey); };
-    cmdRemove.OnClick = [this] { RemoveItem(lvExclude, kDupeExcludeKey); };
-    cmdAddExFile.OnClick = [this] {
-        AddMask(lvXFiles, 3, L"Exclude a filename", L"Extension or name of the file you wish to exclude:",
-                kImgExcludedFile);
-        SaveCheckedList(lvXFiles, kDupeXFilesKey);
-    };
-    cmdEditXFile.OnClick = [this] {
-        EditMask(lvXFiles, L"Extension or name of the file you wish to exclude from the scan:");
-        SaveCheckedList(lvXFiles, kDupeXFilesKey);
-    };
-    cmdRemoveExFile.OnClick = [this] { RemoveItem(lvXFiles, kDupeXFilesKey); };
+    folderList(lvFolders, cmdAddFolder, cmdEditFolder, cmdRemoveFolder, 1, kImgFolder, kDupeFoldersKey);
+    folderList(lvExclude, cmdAddNew, cmdEditXFolder, cmdRemove, 2, kImgExcludedFolder, kDupeExcludeKey);
     lvFiles.OnDoubleClick = [this](int) { cmdEditFile.Click(); };
     lvFolders.OnDoubleClick = [this](int) { cmdEditFolder.Click(); };
     lvExclude.OnDoubleClick = [this](int) { cmdEditXFolder.Click(); };
