@@ -283,6 +283,7 @@ TEST(FindDupesWindow, ResultFilesAreReloadedAtTheNextOpening) {
         EXPECT_EQ(f.StatusBar1.PanelText(0), L"Duplicates read from file...");
         EXPECT_EQ(f.StatusBar1.PanelText(1), FoundTotalsText(6100, 5));
         EXPECT_EQ(f.FileListView1.ItemText(1, 1), L"3000");
+        EXPECT_TRUE(Contains(env.Log(), "  Loading previous list of duplicates from "));
 
         // Since then one copy changed (same size): its partner is no longer a duplicate.
         env.x.WriteFile(L"B\\small.txt", std::string(100, 'z'));

@@ -291,7 +291,9 @@ void TfrmFindDupes::FormCreate() {
     cmdExclude.OnClick = [this] { cmdExcludeClick(); };
     FileListView1.OnSelectionChanged = [this] { FileListView1Change(); };
     FileListView1.OnDoubleClick = [this](int) { cmdPropertiesClick(); };
-    FileListView1.OnKeyDown = [this](WORD vk) {
+    // The result list's keys, taken before the form's Enter (which would start a search).
+    OnKeyDown = [this](WORD vk) {
+        if (!FileListView1.Handle() || ::GetFocus() != FileListView1.Handle()) return false;
         bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
         if (vk == VK_DELETE && cmdDelete.Enabled()) cmdDeleteClick();
         else if (vk == VK_RETURN && cmdView.Enabled()) cmdViewClick();
@@ -745,8 +747,12 @@ void TfrmFindDupes::Timer1Timer() {
 }
 
 void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
-    std::wstring stamp = FileStampText(path, L"");
-    Log(L"  Loading previous list of duplicates from " + Trim(stamp));
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    FILETIME local;
+    SYSTEMTIME st;
+    if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa) &&
+        ::FileTimeToLocalFileTime(&fa.ftLastWriteTime, &local) && ::FileTimeToSystemTime(&local, &st))
+        Log(L"  Loading previous list of duplicates from " + FormatTimestamp(st));
     WaitCursor wait;
     ReloadedList list = ReadResultFile(path);
     ui::ProgressBar& bar = Progress();
