@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "logs/logs.h"
 #include "sched/sched.h"
+#include "tools/dupes/FindDupes.h"
 #include "tools/eraser/Net.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
@@ -16,6 +17,7 @@ NavigatorActions DefaultNavigatorActions() {
     a.eraser = [] { ShowEraser(); };
     a.shortcuts = [] { ShowShortcutRepair(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
+    a.dupes = [] { ShowDupeFinder(); };
     a.registry = [] { ShowRegistryCleaner(); };
     a.startup = [] { ShowStartupManager(); };
     a.schedule = [] { ShowScheduler(); };

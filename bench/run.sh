@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
-#   bench/run.sh [walk|junk|registry|unattended|shortcuts|all] [--files N] [--seed S] [--reps R] [--values N]
+#   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|all] [--files N] [--seed S] [--reps R] [--values N]
+#     [--memfiles M]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
@@ -9,6 +10,11 @@
 #     unattended4mb (the same with 4 MB of old logs beside the program), and their RATIO
 #   shortcuts: bare, linkread (reading the 2,000 shortcuts alone), shortcutscan, scan-minus-read,
 #   movedsearch (all broken rows at once); on a tree of its own, the same files plus the shortcuts
+#   dupes: the duplicate finder's engine (size requirement only) against rmlint, jdupes -r,
+#          fdupes -r and rdfind on their own tree (groups of copies, same-size files that differ
+#          early or late, 20-100 MB files, empty files, hard links); ratios are to the fastest
+#          peer. The groups are checked against jdupes -r's (hard links counted as one file),
+#          and the peak memory is measured on a second tree of M (1,000,000) files.
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,18 +61,63 @@ inner() {
   if [ "$KES_BENCH_MODE" = shortcuts ]; then
     wine "$exe" shortcuts 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = dupes ] || [ "$KES_BENCH_MODE" = all ]; then
+    dupes_inner
+  fi
+}
+
+# Median wall time of a command run KES_BENCH_REPS times (output discarded).
+median_of() {
+  local times=() s e
+  for _ in $(seq "$KES_BENCH_REPS"); do
+    s=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    e=$(date +%s.%N)
+    times+=("$(awk -v a="$s" -v b="$e" 'BEGIN { printf "%.4f", b - a }')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+dupes_inner() {
+  local tree="$KES_DUPES_TREE" work="$KESTRUNE_BUILD_DIR/bench-tree/dupes-work"
+  mkdir -p "$work"
+  ln -sfn "$tree" "$WINEPREFIX/dosdevices/u:"
+  local dexe="$KESTRUNE_BUILD_DIR/bench/kes_dupebench.exe"
+  local out; out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" \
+                 </dev/null 2>/dev/null | tr -d '\r')"
+  echo "$out" | grep -v '^BENCH\|^MEM'
+  local engine; engine="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
+  local t_rmlint t_jdupes t_fdupes t_rdfind
+  t_rmlint="$(cd "$work" && median_of rmlint -T df -o fdupes:"$work/rmlint.txt" "$tree")"
+  t_jdupes="$(median_of sh -c "jdupes -r -q '$tree' > '$work/jdupes.txt'")"
+  t_fdupes="$(median_of sh -c "fdupes -r -n -q '$tree' > '$work/fdupes.txt'")"
+  t_rdfind="$(cd "$work" && median_of rdfind -dryrun true -outputname "$work/rdfind.txt" "$tree")"
+  local fastest; fastest="$(printf '%s\n' "$t_rmlint" "$t_jdupes" "$t_fdupes" "$t_rdfind" | sort -g | head -1)"
+  for pair in "engine $engine" "rmlint $t_rmlint" "jdupes $t_jdupes" "fdupes $t_fdupes" "rdfind $t_rdfind"; do
+    set -- $pair
+    awk -v n="$1" -v t="$2" -v f="$fastest" 'BEGIN { printf "BENCH dupes-%s %.3f %.2f\n", n, t, (f > 0 ? t / f : 0) }'
+  done
+  python3 "$top/bench/comparegroups.py" "$work/engine.txt" "$work/jdupes.txt" 'U:\' "$tree"
+  rm -f "$WINEPREFIX/dosdevices/u:"
+  # Peak memory on the large tree of small files (distinct sizes: everything is collected).
+  ln -sfn "$KES_DUPES_MEMTREE" "$WINEPREFIX/dosdevices/u:"
+  out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine-mem.txt" | tr / '\\')" </dev/null 2>/dev/null | tr -d '\r')"
+  echo "$out" | grep -v '^MEM'
+  echo "$out" | awk '$1=="MEM" { printf "MEMORY dupes %s files: peak working set %s MB, peak private %s MB\n", ENVIRON["KES_DUPES_MEMFILES"], $2, $3 }'
+  rm -f "$WINEPREFIX/dosdevices/u:"
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
-mode=walk files=100000 seed=1 reps=5 values=50000
+mode=walk files=100000 seed=1 reps=5 values=50000 memfiles=1000000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|registry|unattended|shortcuts|all) mode="$1" ;;
+    walk|junk|registry|unattended|shortcuts|dupes|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
     --values) values="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|all] [--files N] [--seed S] [--reps R] [--values N]" >&2; exit 2 ;;
+    --memfiles) memfiles="$2"; shift ;;
+    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|dupes|all] [--files N] [--seed S] [--reps R] [--values N] [--memfiles M]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -75,12 +126,38 @@ junk=$(( files / 20 ))
 
 "$top/scripts/deps.sh"
 [ -f "$build/build.ninja" ] || "$top/scripts/build.sh" "$build"
-cmake --build "$build" --target kes_bench Kestrune >/dev/null
+cmake --build "$build" --target kes_bench kes_dupebench Kestrune >/dev/null
+
+if [ "$mode" = dupes ] || [ "$mode" = all ]; then
+  # The peers, from Debian, when missing.
+  missing=()
+  for p in rmlint jdupes fdupes rdfind; do command -v "$p" >/dev/null || missing+=("$p"); done
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+  fi
+  dtree="$build/bench-tree/dupes-f$files-s$seed"
+  if [ ! -f "$dtree/.ready" ]; then
+    rm -rf "$dtree"
+    python3 "$top/bench/gendupes.py" "$dtree/root" "$files" "$seed"
+    touch "$dtree/.ready"
+  fi
+  mtree="$build/bench-tree/dupes-mem-f$memfiles"
+  if [ ! -f "$mtree/.ready" ]; then
+    rm -rf "$mtree"
+    python3 "$top/bench/gendupes.py" "$mtree/root" "$memfiles" 1 --sparse
+    touch "$mtree/.ready"
+  fi
+  export KES_DUPES_TREE="$(cd "$dtree/root" && pwd)" KES_DUPES_MEMTREE="$(cd "$mtree/root" && pwd)"
+  export KES_DUPES_MEMFILES="$memfiles"
+fi
 
 tree="$build/bench-tree/f$files-s$seed"
 # The shortcuts go into a tree of their own, so that the other measures keep theirs unchanged.
 [ "$mode" = shortcuts ] && tree="$tree-links"
-if [ "$mode" = registry ]; then
+if [ "$mode" = dupes ]; then
+  tree="$build/bench-tree/dupes-f$files-s$seed"   # T: is not used by this mode
+elif [ "$mode" = registry ]; then
   mkdir -p "$tree/root"   # no tree needed; the drive link still has a target
 elif [ ! -f "$tree/.ready" ]; then
   rm -rf "$tree"

@@ -53,7 +53,9 @@ std::wstring JoinCommaText(const std::vector<std::wstring>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += L',';
         const std::wstring& s = items[i];
-        if (s.find_first_of(L" \",") == std::wstring::npos) {
+        bool quote = false;
+        for (wchar_t c : s) quote = quote || c <= L' ' || c == L'"' || c == L',';
+        if (!quote) {
             out += s;
             continue;
         }

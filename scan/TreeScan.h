@@ -9,7 +9,8 @@
 #include <vector>
 #include "core/text.h"   // MatchFileMask, CompareTextLocale
 
-// Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText).
+// Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText): a value
+// holding a blank, a control character, a comma or a double quote is written quoted.
 std::vector<std::wstring> ParseCommaText(const std::wstring& text);
 std::wstring JoinCommaText(const std::vector<std::wstring>& items);
 

@@ -243,10 +243,9 @@ int TFileListView::AddRow(const std::wstring& path, const std::wstring& typeName
     size_t b = type.find_first_not_of(L" \t");
     size_t e = type.find_last_not_of(L" \t");
     type = b == std::wstring::npos ? std::wstring() : type.substr(b, e - b + 1);
-    const int32_t size = static_cast<int32_t>(static_cast<uint32_t>(info.size & 0xFFFFFFFFu));
 
     int row = AddItem(LowerAsciiLetters(path), deferred ? I_IMAGECALLBACK : -1);
-    SetItemText(row, 1, std::to_wstring(size));
+    SetItemText(row, 1, std::to_wstring(info.size));   // the whole size: files beyond 2 GB are common
     SetItemText(row, 2, type);
     SetItemText(row, 3, when);
     SetItemText(row, 4, AttributeText(info.attributes));

@@ -1,0 +1,584 @@
+#include "tools/dupes/engine/dupesearch.h"
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include "core/common.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/winhandle.h"
+
+namespace {
+
+constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity and first block
+constexpr size_t kMaxOpen = 64;             // files compared side by side
+constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
+constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
+
+std::wstring Upper(const std::wstring& s) {
+    std::wstring u = s;
+    if (!u.empty()) ::CharUpperBuffW(u.data(), static_cast<DWORD>(u.size()));
+    return u;
+}
+
+UniqueHandle OpenForReading(const std::wstring& path) {
+    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+// Reads exactly n bytes (fewer only at the end of the file); false on a read error.
+bool ReadFull(HANDLE h, uint8_t* buf, size_t n, size_t& got) {
+    got = 0;
+    while (got < n) {
+        DWORD want = static_cast<DWORD>(std::min<size_t>(n - got, 1u << 30)), read = 0;
+        if (!::ReadFile(h, buf + got, want, &read, nullptr)) return false;
+        if (read == 0) break;
+        got += read;
+    }
+    return true;
+}
+
+// The volume part of a path ("X:" or "\\server\share"), as a number.
+uint32_t VolumeKey(const std::wstring& path) {
+    std::wstring root;
+    if (path.size() >= 2 && path[1] == L':') {
+        root = path.substr(0, 2);
+    } else if (path.compare(0, 2, L"\\\\") == 0) {
+        size_t a = path.find(L'\\', 2), b = a == std::wstring::npos ? a : path.find(L'\\', a + 1);
+        root = path.substr(0, b);
+    }
+    uint32_t h = 2166136261u;
+    for (wchar_t c : Upper(root)) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+    return h;
+}
+
+// The file index from the file system's internal information: unlike the by-handle information
+// it does not query the volume (which costs a volume lookup per file under some systems).
+bool Identity(HANDLE h, const std::wstring& path, FileIdentity& id, uint64_t& size) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const QueryFile query = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                     : nullptr;
+    }();
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(h, &length)) return false;
+    size = static_cast<uint64_t>(length.QuadPart);
+    IoStatus io{};
+    LARGE_INTEGER index{};
+    if (query && query(h, &io, &index, sizeof(index), 6 /* FileInternalInformation */) >= 0) {
+        id.volume = VolumeKey(path);
+        id.index = static_cast<uint64_t>(index.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(h, &info)) return false;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+uint64_t HashBytes(uint64_t h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+uint32_t DosFileTime(const FILETIME& ft) {
+    FILETIME local;
+    WORD date = 0, time = 0;
+    if (!::FileTimeToLocalFileTime(&ft, &local) || !::FileTimeToDosDateTime(&local, &date, &time)) return 0;
+    return (static_cast<uint32_t>(date) << 16) | time;
+}
+
+bool GetFileIdentity(const std::wstring& path, FileIdentity& id) {
+    UniqueHandle h = OpenForReading(path);
+    uint64_t size = 0;
+    return h.valid() && Identity(h.get(), path, id, size);
+}
+
+bool FilesEqual(const std::wstring& a, const std::wstring& b) {
+    UniqueHandle ha = OpenForReading(a), hb = OpenForReading(b);
+    if (!ha.valid() || !hb.valid()) return false;
+    LARGE_INTEGER sa, sb;
+    if (!::GetFileSizeEx(ha.get(), &sa) || !::GetFileSizeEx(hb.get(), &sb) || sa.QuadPart != sb.QuadPart) return false;
+    std::vector<uint8_t> ba(1u << 20), bb(1u << 20);
+    for (;;) {
+        size_t na = 0, nb = 0;
+        if (!ReadFull(ha.get(), ba.data(), ba.size(), na) || !ReadFull(hb.get(), bb.data(), bb.size(), nb)) return false;
+        if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+        if (na < ba.size()) return true;
+    }
+}
+
+std::wstring FoundTotalsText(int64_t bytes, int64_t files) {
+    return FormatBytes(bytes) + L" bytes (" + FormatMegabytes(bytes) + L" megabytes) found in " +
+           std::to_wstring(files) + L" duplicate files.";
+}
+
+std::wstring RecoveredTotalsText(int64_t bytes, int64_t files) {
+    return L"Total space recovered: " + FormatBytes(bytes) + L" bytes (" + FormatMegabytes(bytes) +
+           L" megabytes) in " + std::to_wstring(files) + L" duplicate files.";
+}
+
+std::wstring ComparingStatusText(uint64_t size, bool bySize) {
+    if (!bySize) return L"Comparing files with the same name...";
+    return L"Comparing " + FormatBytes(static_cast<int64_t>(size)) + L" byte files...";
+}
+
+// --- collecting --------------------------------------------------------------------------------
+
+DupeFinder::DupeFinder() {
+    ts_.FindHiddenFiles = true;
+    ts_.FindHiddenFolders = true;
+    ts_.OnDirectoryFound = [this](TTreeScanner& s) { FolderFound(s); };
+    ts_.OnFileFound = [this](TTreeScanner& s) { FileFound(s); };
+    ts_.OnPumpMessages = [this] {
+        Pump();
+        if (StopRequested && StopRequested()) ts_.KeepScanning = false;
+    };
+}
+
+void DupeFinder::Clear() {
+    folders_.clear();
+    seenFolders_.clear();
+    names_.clear();
+    names_.shrink_to_fit();
+    files_.clear();
+    files_.shrink_to_fit();
+    masterKeys_.clear();
+}
+
+std::wstring DupeFinder::PathOf(const Candidate& c) const { return folders_[c.folder] + NameOf(c); }
+
+std::wstring DupeFinder::NameOf(const Candidate& c) const {
+    return std::wstring(names_.data() + c.nameOffset, c.nameLength);
+}
+
+std::wstring DupeFinder::KeyOf(uint64_t size, const std::wstring& name) const {
+    return Options.requireSize ? std::to_wstring(size) + L' ' : Upper(name) + L'\\';
+}
+
+bool DupeFinder::Collect(const std::wstring& root, ScanMode mode, const std::wstring& masks) {
+    mode_ = mode;
+    upperExcludedFolders_.clear();
+    known_.clear();
+    for (const auto& k : Options.knownDuplicates) known_.insert(Upper(Trim(k)));
+    plainExcludedFiles_.clear();
+    for (const auto& e : Options.excludedFiles) {
+        std::wstring plain;
+        for (wchar_t c : e)
+            if (c != L'*') plain += c;
+        plainExcludedFiles_.push_back(plain);
+    }
+    for (const auto& e : Options.excludedFolders) {
+        std::wstring u = Upper(Trim(e));
+        if (!u.empty()) upperExcludedFolders_.push_back(u);
+    }
+    std::wstring move = Trim(Options.moveFolder);
+    upperMoveFolder_ = move.empty() ? L"" : Upper(ExcludeTrailingBackslash(move));
+    ts_.SetFileMaskCommaText(masks);
+    ts_.InitialDirectory = root;
+    stopped_ = false;
+    if (StopRequested && StopRequested()) return false;
+    ts_.Scan();
+    return ts_.KeepScanning && !(StopRequested && StopRequested());
+}
+
+void DupeFinder::FolderFound(TTreeScanner& s) {
+    std::wstring p = Trim(s.FileFound());
+    currentFolder_ = static_cast<uint32_t>(folders_.size());
+    folders_.push_back(p);
+    std::wstring upper = Upper(p);
+    // A folder reached a second time (listed twice, in another letter case, or below another
+    // listed folder) adds nothing: its files are already collected.
+    bool again = !seenFolders_.insert(upper).second;
+    skipFolder_ = again;
+    if (!skipFolder_ && Options.skipSysbckup && upper.find(L"\\SYSBCKUP\\") != std::wstring::npos) skipFolder_ = true;
+    if (!skipFolder_)
+        for (const auto& e : upperExcludedFolders_)
+            if (upper.find(e) != std::wstring::npos) {
+                skipFolder_ = true;
+                break;
+            }
+    if (!skipFolder_ && Options.skipDesktopFolders && FileExists(p + L"desktop.ini")) skipFolder_ = true;
+    if (OnFolder) OnFolder(p, skipFolder_);
+}
+
+void DupeFinder::FileFound(TTreeScanner& s) {
+    if (skipFolder_) return;
+    const std::wstring& path = s.FileFound();
+    const uint64_t size = s.FileSize64();
+    const std::wstring& folder = folders_[currentFolder_];
+    const std::wstring name = path.substr(folder.size());
+    if (!upperMoveFolder_.empty()) {
+        std::wstring f = Upper(ExcludeTrailingBackslash(folder));
+        if (f == upperMoveFolder_ || f.compare(0, upperMoveFolder_.size() + 1, upperMoveFolder_ + L"\\") == 0) return;
+    }
+    for (const auto& e : plainExcludedFiles_)
+        if (path.find(e) != std::wstring::npos) return;
+    if (!known_.empty() && known_.count(Upper(path))) return;
+    if (name.size() <= 10) {
+        std::wstring lower = LowerCase(name);
+        if (lower == L"mm256.dat" || lower == L"mm2048.dat") return;
+    }
+    if (size == 0 && Options.skipEmptyFiles) return;
+    if (mode_ != ScanMode::Normal) {
+        std::wstring key = KeyOf(size, name);
+        if (mode_ == ScanMode::Master)
+            masterKeys_.insert(key);
+        else if (!masterKeys_.count(key))
+            return;
+    }
+    if (names_.size() + name.size() > 0xFFFFFFF0u) return;   // beyond what one search can hold
+    Candidate c{currentFolder_, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
+                s.FileAttributes(), size, s.FileLastWrite()};
+    names_.insert(names_.end(), name.begin(), name.end());
+    files_.push_back(c);
+}
+
+// --- comparing ---------------------------------------------------------------------------------
+
+struct DupeFinder::Member {
+    uint32_t cand = 0;
+    UniqueHandle h;
+    FileIdentity id;
+    std::vector<uint8_t> head;
+};
+
+void DupeFinder::Pump() {
+    if (!OnPump) return;
+    DWORD now = ::GetTickCount();
+    if (now - lastPump_ < 15) return;
+    lastPump_ = now;
+    OnPump();
+}
+
+bool DupeFinder::Stopped() {
+    if (stopped_) return true;
+    Pump();
+    if (StopRequested && StopRequested()) stopped_ = true;
+    return stopped_;
+}
+
+bool DupeFinder::Compare() {
+    duplicateBytes_ = 0;
+    duplicateCount_ = 0;
+    done_ = 0;
+    total_ = files_.size();
+    stopped_ = false;
+    struct Release {
+        DupeFinder& f;
+        ~Release() { f.Clear(); }
+    } release{*this};
+
+    const size_t n = files_.size();
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<std::wstring> upperNames;
+    if (Options.requireSize) {
+        std::stable_sort(order.begin(), order.end(),
+                         [this](uint32_t a, uint32_t b) { return files_[a].size > files_[b].size; });
+    } else {
+        upperNames.resize(n);
+        for (size_t i = 0; i < n; ++i) upperNames[i] = Upper(NameOf(files_[i]));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return upperNames[a] > upperNames[b]; });
+    }
+    if (OnProgress) OnProgress(0, total_);
+    size_t i = 0;
+    while (i < n) {
+        if (Stopped()) return false;
+        size_t j = i + 1;
+        if (Options.requireSize)
+            while (j < n && files_[order[j]].size == files_[order[i]].size) ++j;
+        else
+            while (j < n && upperNames[order[j]] == upperNames[order[i]]) ++j;
+        if (j - i >= 2) {
+            std::vector<uint32_t> run(order.begin() + i, order.begin() + j);
+            if (!CompareRun(run)) return false;
+        }
+        done_ += j - i;
+        if (OnProgress) OnProgress(done_, total_);
+        i = j;
+    }
+    return !Stopped();
+}
+
+bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
+    const Candidate& first = files_[run.front()];
+    if (OnRun) OnRun(first.size, NameOf(first));
+    if (!Options.requireSize) {
+        // Equal names: grouped without reading; two names of one file count once.
+        std::vector<std::pair<FileIdentity, uint32_t>> ids;
+        std::vector<uint32_t> distinct;
+        for (uint32_t c : run) {
+            if (Stopped()) return false;
+            FileIdentity id;
+            if (GetFileIdentity(PathOf(files_[c]), id)) {
+                bool seen = false;
+                for (const auto& p : ids) seen = seen || p.first == id;
+                if (seen) continue;
+                ids.push_back({id, c});
+            }
+            distinct.push_back(c);
+        }
+        if (distinct.size() >= 2) Emit(distinct, 0, false);
+        return true;
+    }
+    if (!Options.requireName && !Options.requireTime) return CompareBySize(run, first.size);
+    // Equal names and/or equal times first, then content.
+    std::vector<std::pair<std::wstring, uint32_t>> keys;
+    keys.reserve(run.size());
+    for (uint32_t c : run) {
+        std::wstring k;
+        if (Options.requireName) k = LowerCase(NameOf(files_[c]));
+        if (Options.requireTime) k += L'|' + std::to_wstring(DosFileTime(files_[c].lastWrite));
+        keys.push_back({k, c});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+        if (j - i >= 2) {
+            std::vector<uint32_t> sub;
+            for (size_t k = i; k < j; ++k) sub.push_back(keys[k].second);
+            if (!CompareBySize(sub, first.size)) return false;
+        }
+        i = j;
+    }
+    return true;
+}
+
+bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
+    const bool keepOpen = run.size() <= kMaxOpen && size > kHeadBytes;
+    std::vector<Member> members;
+    members.reserve(run.size());
+    for (uint32_t c : run) {
+        if (Stopped()) return false;
+        Member m;
+        m.cand = c;
+        const std::wstring path = PathOf(files_[c]);
+        UniqueHandle h = OpenForReading(path);
+        uint64_t now = 0;
+        if (!h.valid() || !Identity(h.get(), path, m.id, now)) {
+            if (size == 0) members.push_back(std::move(m));   // empty files match unread
+            continue;
+        }
+        if (now != size) continue;   // changed since the walk
+        if (size > 0) {
+            m.head.resize(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
+            size_t got = 0;
+            if (!ReadFull(h.get(), m.head.data(), m.head.size(), got) || got != m.head.size()) continue;
+        }
+        if (keepOpen) m.h = std::move(h);
+        members.push_back(std::move(m));
+    }
+    // Two names of one file (hard links, a folder reached twice) are one file.
+    std::vector<size_t> idx(members.size());
+    std::iota(idx.begin(), idx.end(), size_t{0});
+    std::vector<size_t> unique;
+    for (size_t k : idx) {
+        bool dup = false;
+        if (members[k].id.index != 0 || members[k].id.volume != 0)
+            for (size_t u : unique)
+                if (members[u].id == members[k].id) {
+                    dup = true;
+                    break;
+                }
+        if (!dup) unique.push_back(k);
+    }
+    if (unique.size() < 2) return true;
+    std::vector<std::vector<size_t>> classes;
+    if (size == 0) {
+        classes.push_back(unique);
+    } else {
+        // Classes by the first block, then by the rest of the content.
+        std::stable_sort(unique.begin(), unique.end(),
+                         [&](size_t a, size_t b) { return members[a].head < members[b].head; });
+        for (size_t i = 0; i < unique.size();) {
+            size_t j = i + 1;
+            while (j < unique.size() && members[unique[j]].head == members[unique[i]].head) ++j;
+            if (j - i >= 2) {
+                std::vector<size_t> bucket(unique.begin() + i, unique.begin() + j);
+                if (size <= kHeadBytes) {
+                    classes.push_back(bucket);
+                } else {
+                    if (!SplitByContent(members, size, bucket, classes)) return false;
+                }
+            }
+            i = j;
+        }
+    }
+    // Emit in the order of each class's first path.
+    std::vector<std::vector<uint32_t>> groups;
+    for (const auto& cls : classes) {
+        std::vector<uint32_t> g;
+        for (size_t k : cls) g.push_back(members[k].cand);
+        groups.push_back(g);
+    }
+    std::sort(groups.begin(), groups.end(), [this](const auto& a, const auto& b) {
+        return CompareTextLocale(PathOf(files_[a.front()]), PathOf(files_[b.front()])) < 0;
+    });
+    for (auto& g : groups) Emit(g, size, true);
+    return true;
+}
+
+bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, const std::vector<size_t>& bucket,
+                                std::vector<std::vector<size_t>>& classes) {
+    if (bucket.size() <= kMaxOpen) {
+        std::vector<size_t> open;
+        for (size_t k : bucket) {
+            Member& m = members[k];
+            if (!m.h.valid()) {
+                if (Stopped()) return false;
+                const std::wstring path = PathOf(files_[m.cand]);
+                m.h = OpenForReading(path);
+                FileIdentity id;
+                uint64_t now = 0;
+                LARGE_INTEGER at;
+                at.QuadPart = static_cast<LONGLONG>(m.head.size());
+                if (!m.h.valid() || !Identity(m.h.get(), path, id, now) || !(id == m.id) || now != size ||
+                    !::SetFilePointerEx(m.h.get(), at, nullptr, FILE_BEGIN)) {
+                    m.h.reset();
+                    continue;
+                }
+            }
+            open.push_back(k);
+        }
+        if (open.size() < 2) return true;
+        return Lockstep(members, open, kHeadBytes, size, classes);
+    }
+    // Too many to read side by side: a hash of each whole file, one file at a time, then every
+    // file of a hash class compared with the class's first file.
+    std::vector<std::pair<uint64_t, size_t>> hashes;
+    std::vector<uint8_t> buf(1u << 20);
+    for (size_t k : bucket) {
+        Member& m = members[k];
+        m.h.reset();
+        if (Stopped()) return false;
+        UniqueHandle h = OpenForReading(PathOf(files_[m.cand]));
+        if (!h.valid()) continue;
+        uint64_t hash = 14695981039346656037ull, total = 0;
+        bool ok = true;
+        for (;;) {
+            size_t got = 0;
+            if (!ReadFull(h.get(), buf.data(), buf.size(), got)) {
+                ok = false;
+                break;
+            }
+            hash = HashBytes(hash, buf.data(), got);
+            total += got;
+            if (got < buf.size()) break;
+            if (Stopped()) return false;
+        }
+        if (ok && total == size) hashes.push_back({hash, k});
+    }
+    std::stable_sort(hashes.begin(), hashes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < hashes.size();) {
+        size_t j = i + 1;
+        while (j < hashes.size() && hashes[j].first == hashes[i].first) ++j;
+        std::vector<size_t> remaining;
+        for (size_t k = i; k < j; ++k) remaining.push_back(hashes[k].second);
+        while (remaining.size() >= 2) {
+            std::vector<size_t> cls{remaining[0]}, rest;
+            const std::wstring rep = PathOf(files_[members[remaining[0]].cand]);
+            for (size_t k = 1; k < remaining.size(); ++k) {
+                if (Stopped()) return false;
+                if (FilesEqual(rep, PathOf(files_[members[remaining[k]].cand])))
+                    cls.push_back(remaining[k]);
+                else
+                    rest.push_back(remaining[k]);
+            }
+            if (cls.size() >= 2) classes.push_back(cls);
+            remaining.swap(rest);
+        }
+        i = j;
+    }
+    return true;
+}
+
+// Reads the files of `start` side by side from `offset`, chunk by chunk; a chunk that differs
+// splits the class, and a file left alone leaves the comparison.
+bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> start, uint64_t offset, uint64_t size,
+                          std::vector<std::vector<size_t>>& classes) {
+    struct Work {
+        std::vector<size_t> cls;
+        uint64_t offset;
+    };
+    std::vector<Work> stack{{std::move(start), offset}};
+    std::vector<std::vector<uint8_t>> buffers(members.size());
+    while (!stack.empty()) {
+        Work w = std::move(stack.back());
+        stack.pop_back();
+        while (w.cls.size() >= 2 && w.offset < size) {
+            if (Stopped()) return false;
+            size_t chunk = std::clamp<size_t>(kChunkBudget / w.cls.size(), kMinChunk, kMaxChunk);
+            chunk = static_cast<size_t>(std::min<uint64_t>(chunk, size - w.offset));
+            std::vector<size_t> read;
+            for (size_t k : w.cls) {
+                auto& b = buffers[k];
+                if (b.size() < chunk) b.resize(chunk);
+                size_t got = 0;
+                if (ReadFull(members[k].h.get(), b.data(), chunk, got) && got == chunk)
+                    read.push_back(k);
+                else
+                    members[k].h.reset();
+            }
+            w.offset += chunk;
+            std::vector<std::vector<size_t>> split;
+            for (size_t k : read) {
+                bool placed = false;
+                for (auto& s : split)
+                    if (std::memcmp(buffers[s.front()].data(), buffers[k].data(), chunk) == 0) {
+                        s.push_back(k);
+                        placed = true;
+                        break;
+                    }
+                if (!placed) split.push_back({k});
+            }
+            w.cls.clear();
+            for (auto& s : split) {
+                if (s.size() < 2) {
+                    members[s.front()].h.reset();
+                } else if (w.cls.empty()) {
+                    w.cls = std::move(s);
+                } else {
+                    stack.push_back({std::move(s), w.offset});
+                }
+            }
+        }
+        if (w.cls.size() >= 2 && w.offset >= size) classes.push_back(w.cls);
+        for (size_t k : w.cls) {
+            members[k].h.reset();
+            std::vector<uint8_t>().swap(buffers[k]);
+        }
+    }
+    return true;
+}
+
+void DupeFinder::Emit(const std::vector<uint32_t>& cands, uint64_t size, bool byContent) {
+    DupeGroup g;
+    g.size = size;
+    g.byContent = byContent;
+    for (uint32_t c : cands) {
+        const Candidate& f = files_[c];
+        g.files.push_back({PathOf(f), f.size, f.attributes, f.lastWrite});
+    }
+    std::sort(g.files.begin(), g.files.end(),
+              [](const DupeFile& a, const DupeFile& b) { return CompareTextLocale(a.path, b.path) < 0; });
+    const int64_t beyond = static_cast<int64_t>(g.files.size()) - 1;
+    duplicateCount_ += beyond;
+    if (byContent) duplicateBytes_ += static_cast<int64_t>(size) * beyond;
+    if (OnGroup) OnGroup(g);
+}
