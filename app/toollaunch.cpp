@@ -4,6 +4,7 @@
 #include "logs/logs.h"
 #include "sched/sched.h"
 #include "tools/eraser/Net.h"
+#include "tools/installmon/setwarden.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
 #include "tools/uninstall/addremove.h"
@@ -14,6 +15,7 @@ NavigatorActions DefaultNavigatorActions() {
     a.eraser = [] { ShowEraser(); };
     a.uninstall = [] { ShowAddRemoveCleaner(); };
     a.registry = [] { ShowRegistryCleaner(); };
+    a.installMonitor = [] { ShowSetwarden(); };
     a.schedule = [] { ShowScheduler(); };
     a.logs = [] { ShowLogsViewer(); };
     return a;
@@ -27,4 +29,12 @@ void RunScheduledMode(AppMode mode) {
         case AppMode::SetSchedule: ShowScheduler(); break;
         default: break;
     }
+}
+
+void RunRecoverInstall() {
+    NavigatorActions actions = DefaultNavigatorActions();
+    TfrmNav nav(actions);
+    nav.Show();
+    actions.installMonitor();
+    if (!nav.IsClosed()) ui::RunMessageLoop();
 }

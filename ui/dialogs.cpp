@@ -3,6 +3,8 @@
 #include "ui/ui.h"
 #include "core/winhandle.h"
 #include <shlobj.h>
+#include <commdlg.h>
+#include <vector>
 
 namespace ui {
 
@@ -148,6 +150,36 @@ bool SelectFolder(const std::wstring& title, std::wstring& folder) {
     return true;
 }
 
+bool OpenFileDialog(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
+                    const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file) {
+    if (g_answerer) {
+        DialogRequest req;
+        req.kind = DialogRequest::OpenFile;
+        req.caption = title;
+        req.text = filterName + L" (" + mask + L")";
+        req.defaultText = folder;
+        DialogAnswer a = g_answerer(req);
+        if (a.result == MsgResult::Cancel || a.result == MsgResult::No || a.text.empty()) return false;
+        file = a.text;
+        return true;
+    }
+    std::wstring filter = filterName + L'\0' + mask + L'\0' + L'\0';
+    std::vector<wchar_t> buffer(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = DialogOwner();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    if (!::GetOpenFileNameW(&ofn)) return false;
+    file = buffer.data();
+    return true;
+}
+
 // --- DialogScript -----------------------------------------------------------------------------
 DialogScript::DialogScript() {
     previous_ = SetDialogAnswerer([this](const DialogRequest& req) {
@@ -168,6 +200,7 @@ DialogScript::DialogScript() {
             a.text = req.defaultText;
             break;
         case DialogRequest::Folder:
+        case DialogRequest::OpenFile:
             a.result = MsgResult::Cancel;
             break;
         }

@@ -30,18 +30,23 @@ std::wstring InputBox(const std::wstring& title, const std::wstring& prompt, con
 // (then `folder` holds it, without a trailing backslash unless it is a drive root).
 bool SelectFolder(const std::wstring& title, std::wstring& folder);
 
+// The open-file dialog with one filter ("INI files", "*.INI"); the file must exist. Starts in
+// `folder`. True when a file was chosen (then `file` holds its full path).
+bool OpenFileDialog(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
+                    const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file);
+
 // --- the seam ---------------------------------------------------------------------------------
 struct DialogRequest {
-    enum Kind { Message, Input, Folder } kind = Message;
+    enum Kind { Message, Input, Folder, OpenFile } kind = Message;
     std::wstring caption;     // message caption, input box title, folder chooser title
     std::wstring text;        // message text, input prompt
-    std::wstring defaultText; // input default, folder start
+    std::wstring defaultText; // input default, folder start, open-file start folder
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
 };
 struct DialogAnswer {
     MsgResult result = MsgResult::OK;   // messages; Cancel for input/folder = cancelled
-    std::wstring text;                  // input text or chosen folder
+    std::wstring text;                  // input text, chosen folder or chosen file
 };
 using DialogAnswerer = std::function<DialogAnswer(const DialogRequest&)>;
 
@@ -49,7 +54,7 @@ using DialogAnswerer = std::function<DialogAnswer(const DialogRequest&)>;
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer);
 
 // For tests: records every dialog and answers from a queue (then with a default: OK, Yes,
-// the default input text, cancel for folders). Installs itself for its lifetime.
+// the default input text, cancel for folders and files). Installs itself for its lifetime.
 class DialogScript {
 public:
     DialogScript();

@@ -208,7 +208,7 @@ TEST(SetwardenSession, SettingsAndSurvivalRoundTrip) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::wstring(kSetwardenKey) + L"\\Survival"));   // read once
 
     WriteRecoveryRunOnce(L"C:\\Program Files\\Kestrune\\Kestrune.exe");
-    RegKey run = OpenKey(HKEY_CURRENT_USER, kRunOnceKey, false, KEY_READ);
+    RegKey run = OpenKey(HKEY_CURRENT_USER, kSetwardenRunOnceKey, false, KEY_READ);
     EXPECT_EQ(GetString(run.get(), L"Setwarden").value_or(L""), L"\"C:\\Program Files\\Kestrune\\Kestrune.exe\" /RecoverInstall");
 }
 

@@ -79,7 +79,7 @@ void WriteSurvivalRecord(const SurvivalRecord& r, bool withExeType) {
 }
 
 void WriteRecoveryRunOnce(const std::wstring& programPath) {
-    RegKey key = OpenKeyOrThrow(HKEY_CURRENT_USER, kRunOnceKey, true);
+    RegKey key = OpenKeyOrThrow(HKEY_CURRENT_USER, kSetwardenRunOnceKey, true);
     SetString(key.get(), L"Setwarden", L"\"" + programPath + L"\" /RecoverInstall");
 }
 

@@ -37,7 +37,7 @@ SurvivalRecord TakeSurvivalRecord();
 void WriteSurvivalRecord(const SurvivalRecord& record, bool withExeType);
 
 // "Setwarden" = "<program>" /RecoverInstall in the RunOnce key Windows runs for this user.
-inline constexpr const wchar_t* kRunOnceKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+inline constexpr const wchar_t* kSetwardenRunOnceKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 void WriteRecoveryRunOnce(const std::wstring& programPath);
 
 // --- report names -----------------------------------------------------------------------------
