@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk).
-#   bench/run.sh [walk|junk|all] [--files N] [--seed S] [--reps R]
+#   bench/run.sh [walk|junk|snapshot|all] [--files N] [--seed S] [--reps R]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
+#   snapshot: bare2, disksnapshot (two snapshots of the tree around a 1% change, and their
+#   comparison), regbare2, regsnapshot (the same for the prefix's registry with 50,000 extra values)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,17 +40,20 @@ inner() {
   if [ "$KES_BENCH_MODE" = junk ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" junk 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
   fi
+  if [ "$KES_BENCH_MODE" = snapshot ] || [ "$KES_BENCH_MODE" = all ]; then
+    wine "$exe" snapshot 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
 mode=walk files=100000 seed=1 reps=5
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|all) mode="$1" ;;
+    walk|junk|snapshot|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|all] [--files N] [--seed S] [--reps R]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|snapshot|all] [--files N] [--seed S] [--reps R]" >&2; exit 2 ;;
   esac
   shift
 done

@@ -87,9 +87,11 @@ TEST(DiskSnapshot, ComparisonFindsAddedDeletedAndChangedButNotCaseOnlyRenames) {
     d.tree.WriteFile(L"grow.txt", "small");
     d.tree.WriteFile(L"Readme.TXT", "text");
     d.tree.WriteFile(L"gone\\inside.txt", "x");
+    d.tree.WriteFile(L"Busy\\stays.txt", "x");
     d.tree.WriteFile(L".hidden\\old.txt", "x");
     d.tree.WriteFile(L"a-b.txt", "1");
     d.tree.WriteFile(L"ab.txt", "2");
+    d.tree.WriteFile(L"\u03b1\u03c1\u03c7\u03b5\u03af\u03bf.txt", "greek");
     d.Before();
     d.tree.WriteFile(L"grow.txt", "much larger now");
     ASSERT_TRUE(::MoveFileW(d.P(L"Readme.TXT").c_str(), d.P(L"README.txt").c_str()));
@@ -98,8 +100,12 @@ TEST(DiskSnapshot, ComparisonFindsAddedDeletedAndChangedButNotCaseOnlyRenames) {
     d.tree.WriteFile(L"New\\Deep\\two.txt", "2");
     d.tree.WriteFile(L".hidden\\new.txt", "x");
     d.tree.WriteFile(L".newdot", "x");
+    d.tree.WriteFile(L"Busy\\arrived.txt", "x");
+    SetWriteTime(d.P(L"Busy"), CurrentFileTime() + 50000000);   // the folder's own time moved
+    d.tree.WriteFile(L"\u00dcbersicht.txt", "new");
     d.AfterAndCompare();
-    EXPECT_EQ(d.added, (List{d.P(L"New"), d.P(L"New\\Deep"), d.P(L"New\\Deep\\two.txt"), d.P(L"New\\one.txt")}));
+    EXPECT_EQ(d.added, (List{d.P(L"Busy\\arrived.txt"), d.P(L"New"), d.P(L"New\\Deep"), d.P(L"New\\Deep\\two.txt"), d.P(L"New\\one.txt"),
+                             d.P(L"\u00dcbersicht.txt")}));
     EXPECT_EQ(d.deleted, (List{d.P(L"gone"), d.P(L"gone\\inside.txt")}));
     EXPECT_EQ(d.changed, (List{d.P(L"grow.txt")}));
 }
@@ -158,10 +164,13 @@ TEST(DiskSnapshot, AbortLeavesAShortFileAndPartLists) {
     ASSERT_TRUE(WriteDiskSnapshot(work / L"full", {tree.path()}, {}));
     EXPECT_LT(LinesWithoutSignatures(work / L"short").size(), LinesWithoutSignatures(work / L"full").size());
     WriteTextFile(work / L"empty", "");
+    std::string big = "0C:\\\r\n";
+    for (int i = 0; i < 1000; ++i) big += "1SSSSfile" + std::to_string(1000 + i) + "\r\n";
+    WriteTextFile(work / L"big", big);
     List added, deleted, changed;
-    checks = 0;
-    EXPECT_FALSE(CompareDiskSnapshots(work / L"empty", work / L"full", added, deleted, changed, stopSoon));
-    EXPECT_EQ(added.size(), 3u);
+    checks = 2;   // the comparison looks every 256 entries: stops at its second look
+    EXPECT_FALSE(CompareDiskSnapshots(work / L"empty", work / L"big", added, deleted, changed, stopSoon));
+    EXPECT_EQ(added.size(), 256u);
 }
 
 TEST(DiskSnapshot, ProgressNamesTheUpperFolders) {

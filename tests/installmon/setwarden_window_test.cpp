@@ -312,12 +312,14 @@ TEST(SetwardenWindow, Showcase) {
         GTEST_SKIP() << "KES_SHOW=setwarden1..6 not set";
     int page = _wtoi(name + 9);
     SetwardenEnv env;
-    env.x.WriteFile(L"Program\\setup.exe", "MZ");
+    env.x.WriteFile(L"Program\\readme.txt", "read me");
+    ::CopyFileW((TestBinFolder() + L"fixtures\\fixture_fakesetup.exe").c_str(), L"X:\\Program\\setup.exe", FALSE);
     TfrmSetwarden f;
     env.Prepare(f);
     f.EditDescript.SetText(L"My new program");
     f.EditInstallName.SetText(L"X:\\Program\\setup.exe");
     f.Show();
+    env.Prepare(f);   // the first showing checked the fixed disks: X: alone again
     if (page >= 5) {
         f.optManual.Click();
         f.pc.SetActivePage(f.ts5);

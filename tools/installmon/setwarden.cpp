@@ -174,6 +174,7 @@ void TfrmSetwarden::FormCreate() {
     WindowsFolder = IncludeTrailingBackslash(GetWindowsFolder());
     dlv.SelectLocalDrives = false;
     dlv.RefreshDrives();
+    optInstall.SetChecked(true);
 
     FirstTime = ReadSetting(L"Settings", L"First Time", L"1") != L"0";
     TrackMode = ReadSetting(L"Settings", L"TrackMode", L"1") == L"0" ? 0 : 1;

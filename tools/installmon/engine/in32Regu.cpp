@@ -313,9 +313,11 @@ bool CompareRegistrySnapshots(const std::wstring& before, const std::wstring& af
     RegistryReader a(before), b(after);
     a.Next();
     b.Next();
-    while (!a.AtEnd() || !b.AtEnd()) {
-        if (events.Aborted()) return false;
-        if (a.depth >= 0 && a.depth <= 2) events.Progress(L"Comparing Registry keys:", a.Joined());
+    for (unsigned n = 0; !a.AtEnd() || !b.AtEnd(); ++n) {
+        if (n % 256 == 0) {   // the merge is much faster than a look at the message queue
+            if (events.Aborted()) return false;
+            if (a.depth >= 0 && a.depth <= 2) events.Progress(L"Comparing Registry keys:", a.Joined());
+        }
         int r = CompareEntries(a, b);
         if (r < 0) {
             if (a.depth > 0) {

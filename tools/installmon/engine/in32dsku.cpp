@@ -39,7 +39,7 @@ bool IsLink(const WIN32_FIND_DATAW& fd) { return (fd.dwFileAttributes & FILE_ATT
 
 class DiskWriter {
 public:
-    DiskWriter(LineWriter& out, const SnapshotEvents& events) : out_(out), events_(events) {}
+    DiskWriter(LineWriter& out, const SnapshotEvents& events) : out_(out), events_(events), bias_(LocalTimeBias()) {}
     bool aborted = false;
 
     void Walk(const std::wstring& folder, int depth) {
@@ -51,7 +51,7 @@ public:
         std::vector<DirEntry> entries;
         ListFolder(folder, [&](const WIN32_FIND_DATAW& fd) {
             if (fd.cFileName[0] == L'.') return;
-            entries.push_back({fd.cFileName, IsFolder(fd) && !IsLink(fd), DiskSignature(fd.ftLastWriteTime, fd.nFileSizeLow)});
+            entries.push_back({fd.cFileName, IsFolder(fd) && !IsLink(fd), DiskSignature(fd.ftLastWriteTime, fd.nFileSizeLow, bias_)});
         });
         std::sort(entries.begin(), entries.end(),
                   [](const DirEntry& a, const DirEntry& b) { return CompareNames(a.name, b.name) < 0; });
@@ -71,39 +71,45 @@ public:
 private:
     LineWriter& out_;
     const SnapshotEvents& events_;
+    int64_t bias_;
 };
 
 // One snapshot file during a merge: the current entry as a list of names from the drive root.
+// The reader looks one line ahead, so that it knows a folder that has entries.
 class DiskReader {
 public:
-    explicit DiskReader(const std::wstring& path) : in_(path) {}
+    explicit DiskReader(const std::wstring& path) : in_(path) { havePending_ = ReadLine(pending_); }
     int depth = 0;                       // -1 at the end of the file, 0 on a drive line
     std::vector<std::wstring> names;     // [0] the drive root, then one name per level
     std::string signature = "    ";
+    bool hasEntries = false;             // the next line lies inside this entry
 
     bool AtEnd() const { return depth < 0; }
 
     void Next() {
-        if (!in_.Next(line_)) {
+        if (!havePending_) {
             names.clear();
             depth = -1;
+            hasEntries = false;
             return;
         }
-        if (line_.empty()) return Next();
+        line_.swap(pending_);
+        havePending_ = ReadLine(pending_);
         int c = static_cast<unsigned char>(line_[0]) - '0';
         if (c <= 0) {
             names.assign(1, IncludeTrailingBackslash(FromUtf8(line_.data() + 1, line_.size() - 1)));
             signature.clear();
             depth = 0;
-            return;
+        } else {
+            if (line_.size() < 5 || names.empty()) throw KesError(L"The disk snapshot is damaged.");
+            signature.assign(line_, 1, 4);
+            // Keep the drive root and the c - 1 folders above the entry.
+            names.resize(std::min<size_t>(names.size(), static_cast<size_t>(c)));
+            while (names.size() < static_cast<size_t>(c)) names.emplace_back();   // a gap in a damaged file
+            names.push_back(FromUtf8(line_.data() + 5, line_.size() - 5));
+            depth = c;
         }
-        if (line_.size() < 5 || names.empty()) throw KesError(L"The disk snapshot is damaged.");
-        signature.assign(line_, 1, 4);
-        // Keep the drive root and the c - 1 folders above the entry.
-        names.resize(std::min<size_t>(names.size(), static_cast<size_t>(c)));
-        while (names.size() < static_cast<size_t>(c)) names.emplace_back();   // a gap in a damaged file
-        names.push_back(FromUtf8(line_.data() + 5, line_.size() - 5));
-        depth = c;
+        hasEntries = havePending_ && static_cast<unsigned char>(pending_[0]) - '0' > depth;
     }
 
     std::wstring Path() const {
@@ -117,8 +123,14 @@ public:
     }
 
 private:
+    bool ReadLine(std::string& line) {
+        while (in_.Next(line))
+            if (!line.empty()) return true;
+        return false;
+    }
     LineReader in_;
-    std::string line_;
+    std::string line_, pending_;
+    bool havePending_ = false;
 };
 
 // -1: A comes first (only in the before file), 1: B comes first, 0: the same entry.
@@ -158,10 +170,28 @@ void FindNewer(const std::wstring& folder, uint64_t startTime, std::vector<std::
 }  // namespace
 
 std::string DiskSignature(const FILETIME& lastWrite, uint32_t sizeLow) {
-    FILETIME local{};
-    WORD date = 0, time = 0;
-    if (::FileTimeToLocalFileTime(&lastWrite, &local)) ::FileTimeToDosDateTime(&local, &date, &time);
-    uint32_t v = ((static_cast<uint32_t>(date) << 16) | time) ^ sizeLow;
+    return DiskSignature(lastWrite, sizeLow, LocalTimeBias());
+}
+
+int64_t LocalTimeBias() {
+    // The platform converts with the bias in force now, whatever the date: so does one value.
+    FILETIME utc{0, 0x01D00000u}, local{};
+    if (!::FileTimeToLocalFileTime(&utc, &local)) return 0;
+    return static_cast<int64_t>(FileTimeValue(local) - FileTimeValue(utc));
+}
+
+std::string DiskSignature(const FILETIME& lastWrite, uint32_t sizeLow, int64_t bias) {
+    uint64_t t = FileTimeValue(lastWrite) + static_cast<uint64_t>(bias);
+    FILETIME local{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    SYSTEMTIME st{};
+    uint32_t packed = 0;
+    // The packed DOS form covers 1980 to 2107; other times pack as 0.
+    if (::FileTimeToSystemTime(&local, &st) && st.wYear >= 1980 && st.wYear <= 2107) {
+        uint32_t date = (uint32_t(st.wYear - 1980) << 9) | (uint32_t(st.wMonth) << 5) | st.wDay;
+        uint32_t time = (uint32_t(st.wHour) << 11) | (uint32_t(st.wMinute) << 5) | (st.wSecond / 2u);
+        packed = (date << 16) | time;
+    }
+    uint32_t v = packed ^ sizeLow;
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i) {
         unsigned char b = static_cast<unsigned char>(v >> (8 * i));
@@ -196,9 +226,13 @@ bool CompareDiskSnapshots(const std::wstring& before, const std::wstring& after,
     DiskReader a(before), b(after);
     a.Next();
     b.Next();
-    while (!a.AtEnd() || !b.AtEnd()) {
-        if (a.depth >= 0 && a.depth <= 2) events.Progress(L"Comparing directory:", ShortenPath(a.Path()));
-        if (events.Aborted()) return false;
+    // Progress and the abort check every few hundred entries: the merge itself is much faster
+    // than a look at the message queue.
+    for (unsigned n = 0; !a.AtEnd() || !b.AtEnd(); ++n) {
+        if (n % 256 == 0) {
+            if (a.depth >= 0 && a.depth <= 2) events.Progress(L"Comparing directory:", ShortenPath(a.Path()));
+            if (events.Aborted()) return false;
+        }
         int r = a.AtEnd() ? 1 : b.AtEnd() ? -1 : CompareEntries(a, b);
         if (r < 0) {
             deleted.push_back(a.Path());
@@ -207,7 +241,8 @@ bool CompareDiskSnapshots(const std::wstring& before, const std::wstring& after,
             added.push_back(b.Path());
             b.Next();
         } else {
-            if (a.signature != b.signature) changed.push_back(a.Path());
+            // A folder's own time changes with its contents, which are reported themselves.
+            if (a.signature != b.signature && !(a.hasEntries && b.hasEntries)) changed.push_back(a.Path());
             a.Next();
             b.Next();
         }

@@ -20,8 +20,10 @@
 // cannot be created or written.
 bool WriteDiskSnapshot(const std::wstring& fileName, std::vector<std::wstring> drives, const SnapshotEvents& events);
 
-// Merges two snapshot files into the three lists (cleared first). False when aborted (the lists
-// are then partly filled). Throws KesError when a file cannot be opened or read.
+// Merges two snapshot files into the three lists (cleared first). A folder with entries in both
+// files is never "changed": its time moves with its contents, which are listed themselves.
+// False when aborted (the lists are then partly filled). Throws KesError when a file cannot be
+// opened or read.
 bool CompareDiskSnapshots(const std::wstring& before, const std::wstring& after, std::vector<std::wstring>& added,
                           std::vector<std::wstring>& deleted, std::vector<std::wstring>& changed,
                           const SnapshotEvents& events);
@@ -34,5 +36,8 @@ bool FindNewerEntries(std::vector<std::wstring>& result, uint64_t startTime, std
 // The display form of a long path for a status line (at most 30 characters).
 std::wstring ShortenPath(const std::wstring& path);
 
-// The 4 signature bytes of an entry as they are stored.
+// The 4 signature bytes of an entry as they are stored (bias: local time minus UTC, in file-time
+// units, LocalTimeBias()).
 std::string DiskSignature(const FILETIME& lastWrite, uint32_t sizeLow);
+std::string DiskSignature(const FILETIME& lastWrite, uint32_t sizeLow, int64_t bias);
+int64_t LocalTimeBias();
