@@ -1,6 +1,7 @@
 #include "tools/installmon/engine/in32Regu.h"
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/registry.h"
@@ -60,16 +61,17 @@ public:
         if (depth <= 3) events_.Progress(L"Recording Registry keys:", fullPath);
         wchar_t d = static_cast<wchar_t>(L'0' + depth);
         std::vector<ValueEntry> values = ReadValues(key);
-        std::sort(values.begin(), values.end(),
-                  [](const ValueEntry& a, const ValueEntry& b) { return CompareNames(a.name, b.name) < 0; });
+        // The registry often lists names in order already: then one pass is all it costs.
+        auto valueOrder = [](const ValueEntry& a, const ValueEntry& b) { return CompareNames(a.name, b.name) < 0; };
+        if (!std::is_sorted(values.begin(), values.end(), valueOrder)) std::sort(values.begin(), values.end(), valueOrder);
         for (const ValueEntry& v : values) {
             out_.WriteLine(std::wstring{d, L'1'} + v.name);
             out_.WriteLine(std::wstring{static_cast<wchar_t>(d + 1), v.data.typeChar} + v.data.text);
         }
         std::vector<std::wstring> subkeys = EnumSubkeyNames(key);
         subkeys.erase(std::remove(subkeys.begin(), subkeys.end(), std::wstring()), subkeys.end());
-        std::sort(subkeys.begin(), subkeys.end(),
-                  [](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b) < 0; });
+        auto keyOrder = [](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b) < 0; };
+        if (!std::is_sorted(subkeys.begin(), subkeys.end(), keyOrder)) std::sort(subkeys.begin(), subkeys.end(), keyOrder);
         for (const std::wstring& name : subkeys) {
             std::wstring childPath = fullPath + L"\\" + name;
             if (IsIgnoredRegistryKey(childPath, ignore_)) continue;
@@ -235,10 +237,15 @@ std::vector<std::wstring> DefaultKeysToIgnore() {
 }
 
 bool IsIgnoredRegistryKey(const std::wstring& fullPath, const std::vector<std::wstring>& keysToIgnore) {
-    std::wstring upper = UpperCase(fullPath);
-    if (upper.find(L"SOFTWARE\\OSTREL\\KESTRUNE\\SETWARDEN") != std::wstring::npos) return true;
     for (const std::wstring& k : keysToIgnore)
         if (SameText(k, fullPath)) return true;
+    // The other rules name the product: most keys are passed by this search alone.
+    static const std::wstring needle = L"kestrune";
+    auto hit = std::search(fullPath.begin(), fullPath.end(), needle.begin(), needle.end(),
+                           [](wchar_t a, wchar_t b) { return std::towlower(a) == b; });
+    if (hit == fullPath.end()) return false;
+    std::wstring upper = UpperCase(fullPath);
+    if (upper.find(L"SOFTWARE\\OSTREL\\KESTRUNE\\SETWARDEN") != std::wstring::npos) return true;
     // HKEY_USERS\<user>\Software\Ostrel\Kestrune
     static const std::wstring users = L"HKEY_USERS\\", product = L"\\SOFTWARE\\OSTREL\\KESTRUNE";
     if (upper.compare(0, users.size(), users) == 0 && upper.size() > users.size() + product.size() &&
