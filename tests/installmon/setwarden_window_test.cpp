@@ -39,6 +39,13 @@ struct SetwardenEnv {
         dialogs.AnswerText(ini);
         f.btnAddINI.Click();
     }
+    // A manual first phase: the snapshot is stored (State 8).
+    void StartManual(TfrmSetwarden& f, const wchar_t* description) {
+        Prepare(f);
+        f.EditDescript.SetText(description);
+        f.optManual.Click();
+        f.cmdInstall.Click();
+    }
     std::wstring Setting(const std::wstring& section, const std::wstring& name) {
         return ReadSetting(section, name, L"<none>");
     }
@@ -177,10 +184,7 @@ TEST(SetwardenWindow, ManualSnapshotSurvivesClosingAndARestoredSessionKeepsIt) {
     SetwardenEnv env;
     {
         TfrmSetwarden f;
-        env.Prepare(f);
-        f.EditDescript.SetText(L"By hand");
-        f.optManual.Click();
-        f.cmdInstall.Click();
+        env.StartManual(f, L"By hand");
         EXPECT_EQ(f.State, 8);
         EXPECT_TRUE(Has(env.dialogs.Last().text, L"Setwarden has stored a snapshot of your system contents."));
         f.Close();
@@ -289,10 +293,7 @@ TEST(SetwardenWindow, ClosingWhileTheInstallerRunsAndAbortingAreSafe) {
 TEST(SetwardenWindow, ReportNeverOverwritesAForeignFileUnasked) {
     SetwardenEnv env;
     TfrmSetwarden f;
-    env.Prepare(f);
-    f.EditDescript.SetText(L"Overwrite");
-    f.optManual.Click();
-    f.cmdInstall.Click();
+    env.StartManual(f, L"Overwrite");
     ASSERT_EQ(f.State, 8);
     std::wstring mine = env.dir.WriteFile(L"notes.txt", "my own notes\r\n");
     f.PanelReportName.SetText(mine);
@@ -303,6 +304,21 @@ TEST(SetwardenWindow, ReportNeverOverwritesAForeignFileUnasked) {
     EXPECT_TRUE(Has(env.dialogs.Last().text, L"is not a Setwarden report"));
     EXPECT_EQ(ReadTextFile(mine), "my own notes\r\n");
     EXPECT_EQ(f.State, 8);
+    f.Close();
+}
+
+TEST(SetwardenWindow, MissingFirstSnapshotIsReportedNotClaimedAsSuccess) {
+    SetwardenEnv env;
+    TfrmSetwarden f;
+    env.StartManual(f, L"Emptied");
+    ASSERT_EQ(f.State, 8);
+    ::DeleteFileW((env.Work() + L"REG$$$$$.##1").c_str());   // the work folder was emptied meanwhile
+    f.cmdInstallDone.Click();
+    EXPECT_EQ(f.State, 7);
+    EXPECT_EQ(f.lblStatus.Text(), L"Comparison incomplete:");
+    EXPECT_NE(f.lblStatus1.Text(), L"Report successfully generated.");
+    EXPECT_TRUE(Has(f.ReportText(), L"REGISTRY NOT COMPARED: the snapshot taken before the installation is missing."));
+    EXPECT_TRUE(Has(f.ReportText(), L"NO CHANGES IN TRACKED DRIVES"));
     f.Close();
 }
 
