@@ -28,6 +28,7 @@ AppMode ModeFromArguments(const std::vector<std::wstring>& args) {
     if (a == L"/CLEANHISTORY") return AppMode::CleanHistory;
     if (a == L"/REGISTRYCLEAN") return AppMode::RegistryClean;
     if (a == L"/SETSCHEDULE") return AppMode::SetSchedule;
+    if (a == L"/RECOVERINSTALL") return AppMode::RecoverInstall;
     return AppMode::Unknown;
 }
 
@@ -46,6 +47,7 @@ int RunKestrune(HINSTANCE instance) {
         switch (mode) {
             case AppMode::Navigator: RunNavigator(); break;
             case AppMode::CompleteCache: status = RunCompleteCache(); break;
+            case AppMode::RecoverInstall: RunRecoverInstall(); break;
             default: status = RunScheduledMode(mode); break;
         }
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "sched/sched.h"
 #include "tools/dupes/FindDupes.h"
 #include "tools/eraser/Net.h"
+#include "tools/installmon/setwarden.h"
 #include "tools/junk/junk.h"
 #include "tools/regclean/regclean.h"
 #include "tools/shortcuts/startmenu.h"
@@ -20,6 +21,7 @@ NavigatorActions DefaultNavigatorActions() {
     a.dupes = [] { ShowDupeFinder(); };
     a.registry = [] { ShowRegistryCleaner(); };
     a.startup = [] { ShowStartupManager(); };
+    a.installMonitor = [] { ShowSetwarden(); };
     a.schedule = [] { ShowScheduler(); };
     a.logs = [] { ShowLogsViewer(); };
     return a;
@@ -34,4 +36,12 @@ int RunScheduledMode(AppMode mode) {
         default: break;
     }
     return 0;
+}
+
+void RunRecoverInstall() {
+    NavigatorActions actions = DefaultNavigatorActions();
+    TfrmNav nav(actions);
+    nav.Show();
+    actions.installMonitor();
+    if (!nav.IsClosed()) ui::RunMessageLoop();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
-#   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|all] [--files N] [--seed S] [--reps R] [--values N]
+#   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|snapshot|all] [--files N] [--seed S] [--reps R] [--values N]
 #     [--memfiles M]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
@@ -15,6 +15,8 @@
 #          early or late, 20-100 MB files, empty files, hard links); ratios are to the fastest
 #          peer. The groups are checked against jdupes -r's (hard links counted as one file),
 #          and the peak memory is measured on a second tree of M (1,000,000) files.
+#   snapshot: bare2, disksnapshot (two snapshots of the tree around a 1% change, and their
+#   comparison), regbare2, regsnapshot (the same for the prefix's registry with 50,000 extra values)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -64,6 +66,9 @@ inner() {
   if [ "$KES_BENCH_MODE" = dupes ] || [ "$KES_BENCH_MODE" = all ]; then
     dupes_inner
   fi
+  if [ "$KES_BENCH_MODE" = snapshot ] || [ "$KES_BENCH_MODE" = all ]; then
+    wine "$exe" snapshot 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+  fi
 }
 
 # Median wall time of a command run KES_BENCH_REPS times (output discarded).
@@ -111,13 +116,13 @@ if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 mode=walk files=100000 seed=1 reps=5 values=50000 memfiles=1000000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|registry|unattended|shortcuts|dupes|all) mode="$1" ;;
+    walk|junk|registry|unattended|shortcuts|dupes|snapshot|all) mode="$1" ;;
     --files) files="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
     --values) values="$2"; shift ;;
     --memfiles) memfiles="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|dupes|all] [--files N] [--seed S] [--reps R] [--values N] [--memfiles M]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|dupes|snapshot|all] [--files N] [--seed S] [--reps R] [--values N] [--memfiles M]" >&2; exit 2 ;;
   esac
   shift
 done

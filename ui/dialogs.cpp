@@ -4,6 +4,8 @@
 #include "core/winhandle.h"
 #include <commdlg.h>
 #include <shlobj.h>
+#include <commdlg.h>
+#include <vector>
 
 namespace ui {
 
@@ -194,32 +196,47 @@ DialogScript::DialogScript() {
 
 DialogScript::~DialogScript() { SetDialogAnswerer(std::move(previous_)); }
 
-bool SelectFile(const std::wstring& title, const std::wstring& filter, std::wstring& fileName) {
+// The open-file dialog behind the seam: the answerer gets a File request (text: the filter as
+// shown, defaultText: the preset name or start folder).
+static bool AskForFile(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
+                       const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file) {
     if (g_answerer) {
         DialogRequest req;
         req.kind = DialogRequest::File;
         req.caption = title;
-        req.text = filter;
-        req.defaultText = fileName;
+        req.text = filterName == mask ? mask : filterName + L" (" + mask + L")";
+        req.defaultText = file.empty() ? folder : file;
         DialogAnswer a = g_answerer(req);
         if (a.result == MsgResult::Cancel || a.result == MsgResult::No || a.text.empty()) return false;
-        fileName = a.text;
+        file = a.text;
         return true;
     }
-    std::wstring filters = filter + L'\0' + filter + L'\0' + L'\0';
-    std::wstring buf = fileName;
-    buf.resize(32768, L'\0');
+    std::wstring filter = filterName + L'\0' + mask + L'\0' + L'\0';
+    std::wstring buffer = file;
+    buffer.resize(32768, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = DialogOwner();
-    ofn.lpstrFilter = filters.c_str();
-    ofn.lpstrFile = buf.data();
-    ofn.nMaxFile = static_cast<DWORD>(buf.size());
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrTitle = title.c_str();
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (!::GetOpenFileNameW(&ofn)) return false;
-    fileName = buf.c_str();
-    return !fileName.empty();
+    file = buffer.c_str();
+    return !file.empty();
+}
+
+bool SelectFile(const std::wstring& title, const std::wstring& filter, std::wstring& fileName) {
+    return AskForFile(title, filter, filter, L"", L"", fileName);
+}
+
+bool OpenFileDialog(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
+                    const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file) {
+    file.clear();
+    return AskForFile(title, filterName, mask, defaultExt, folder, file);
 }
 
 }  // namespace ui

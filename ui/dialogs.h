@@ -33,13 +33,17 @@ bool SelectFolder(const std::wstring& title, std::wstring& folder);
 // The open-file dialog: the file must exist, the read-only box is hidden. `filter` is a mask
 // such as "*.*"; `fileName` presets the name and receives the chosen file. True when chosen.
 bool SelectFile(const std::wstring& title, const std::wstring& filter, std::wstring& fileName);
+// The same with a named filter ("INI files", "*.INI") and a default extension, starting in
+// `folder`. True when a file was chosen (then `file` holds its full path).
+bool OpenFileDialog(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
+                    const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file);
 
 // --- the seam ---------------------------------------------------------------------------------
 struct DialogRequest {
     enum Kind { Message, Input, Folder, File } kind = Message;
     std::wstring caption;     // message caption, input box title, folder chooser title
     std::wstring text;        // message text, input prompt, file filter
-    std::wstring defaultText; // input default, folder start, preset file name
+    std::wstring defaultText; // input default, folder start, preset file name or start folder
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
 };

@@ -1,5 +1,6 @@
 // The choice of mode by the first command-line argument.
 #include <gtest/gtest.h>
+#include "app/Navigator.h"
 #include "app/app.h"
 #include "tests/support/testenv.h"
 
@@ -15,6 +16,9 @@ TEST(Dispatch, FirstArgumentOnlyUpperCasedAndExact) {
         {{L"/cleanhistory"}, AppMode::CleanHistory},
         {{L"/RegistryClean"}, AppMode::RegistryClean},
         {{L"/setschedule"}, AppMode::SetSchedule},
+        {{L"/RecoverInstall"}, AppMode::RecoverInstall},
+        {{L"/RECOVERINSTALL"}, AppMode::RecoverInstall},
+        {{L"/RECOVER"}, AppMode::Unknown},
         {{L"/SCAN"}, AppMode::Unknown},
         {{L"/CLEANJUNK2"}, AppMode::Unknown},
         {{L"CLEANJUNK"}, AppMode::Unknown},
@@ -22,4 +26,9 @@ TEST(Dispatch, FirstArgumentOnlyUpperCasedAndExact) {
         {{L"x", L"/CLEANJUNK"}, AppMode::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(ModeFromArguments(c.args), c.mode) << Narrow(c.args.empty() ? L"" : c.args[0]);
+}
+
+TEST(Dispatch, NavigatorOpensTheInstallMonitor) {
+    NavigatorActions actions = DefaultNavigatorActions();
+    EXPECT_TRUE(static_cast<bool>(actions.installMonitor));
 }

@@ -1,0 +1,210 @@
+#include "tools/installmon/engine/in32allU.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/paths.h"
+
+int CompareNames(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) {
+    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, static_cast<int>(na), b, static_cast<int>(nb));
+    if (r != 0 && r != CSTR_EQUAL) return r - CSTR_EQUAL;
+    // Alike for the collation: equal only when the same apart from letter case.
+    r = ::CompareStringOrdinal(a, static_cast<int>(na), b, static_cast<int>(nb), TRUE);
+    return r == 0 ? 0 : r - CSTR_EQUAL;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) return std::string(text.begin(), text.end());
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring FromUtf8(const char* data, size_t size) {
+    if (size == 0) return {};
+    if (std::all_of(data, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::wstring(data, data + size);
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), out.data(), n);
+    return out;
+}
+
+// --- LineWriter -------------------------------------------------------------------------------
+namespace {
+constexpr size_t kBufferSize = 1 << 16;
+}
+
+LineWriter::LineWriter(const std::wstring& path) : path_(path) {
+    file_.reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) ThrowSystemError(L"Cannot create the file " + path, ::GetLastError());
+    buffer_.reserve(kBufferSize);
+}
+
+LineWriter::~LineWriter() {
+    try {
+        if (file_) Flush();
+    } catch (...) {
+    }
+}
+
+void LineWriter::WriteBytes(const char* data, size_t size) {
+    if (buffer_.size() + size > kBufferSize) Flush();
+    if (size > kBufferSize) {
+        DWORD done = 0;
+        if (!::WriteFile(file_.get(), data, static_cast<DWORD>(size), &done, nullptr) || done != size)
+            ThrowSystemError(L"Cannot write the file " + path_, ::GetLastError());
+        return;
+    }
+    buffer_.append(data, size);
+}
+
+void LineWriter::Flush() {
+    if (buffer_.empty()) return;
+    DWORD done = 0;
+    BOOL ok = ::WriteFile(file_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &done, nullptr);
+    DWORD code = ok ? ERROR_DISK_FULL : ::GetLastError();
+    size_t size = buffer_.size();
+    buffer_.clear();
+    if (!ok || done != size) ThrowSystemError(L"Cannot write the file " + path_, code);
+}
+
+void LineWriter::Close() {
+    if (!file_) return;
+    try {
+        Flush();
+    } catch (...) {
+        file_.reset();
+        throw;
+    }
+    file_.reset();
+}
+
+// --- LineReader -------------------------------------------------------------------------------
+LineReader::LineReader(const std::wstring& path) : path_(path), buffer_(kBufferSize) {
+    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) ThrowSystemError(L"Cannot open the file " + path, ::GetLastError());
+}
+
+bool LineReader::Fill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    DWORD got = 0;
+    if (!::ReadFile(file_.get(), buffer_.data() + end_, static_cast<DWORD>(buffer_.size() - end_), &got, nullptr))
+        ThrowSystemError(L"Cannot read the file " + path_, ::GetLastError());
+    if (got == 0) eof_ = true;
+    end_ += got;
+    return got > 0;
+}
+
+bool LineReader::Next(std::string& line) {
+    for (;;) {
+        const char* start = buffer_.data() + pos_;
+        const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+        if (nl) {
+            size_t len = static_cast<size_t>(nl - start);
+            line.assign(start, len > 0 && start[len - 1] == '\r' ? len - 1 : len);
+            pos_ += len + 1;
+            return true;
+        }
+        if (!Fill()) {
+            if (pos_ == end_) return false;
+            size_t len = end_ - pos_;
+            line.assign(buffer_.data() + pos_, len > 0 && buffer_[end_ - 1] == '\r' ? len - 1 : len);
+            pos_ = end_;
+            return true;
+        }
+    }
+}
+
+// --- work files -------------------------------------------------------------------------------
+namespace {
+
+std::wstring BaseName(const std::wstring& path) {
+    std::wstring name = ExtractFileName(path);
+    size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+// A tag of eight hexadecimal digits made from the capitalised path (FNV-1a).
+std::wstring PathTag(const std::wstring& path) {
+    uint32_t h = 2166136261u;
+    for (wchar_t c : UpperCase(path)) {
+        h ^= static_cast<uint32_t>(c);
+        h *= 16777619u;
+    }
+    wchar_t buf[16];
+    std::swprintf(buf, 16, L"%08X", h);
+    return buf;
+}
+
+bool InWindowsFolder(const std::wstring& path) {
+    return SameText(ExtractFilePath(path), IncludeTrailingBackslash(GetWindowsFolder()));
+}
+
+}  // namespace
+
+std::wstring ResolveIniPath(const std::wstring& iniFile) {
+    if (iniFile.find(L'\\') == std::wstring::npos && iniFile.find(L':') == std::wstring::npos)
+        return IncludeTrailingBackslash(GetWindowsFolder()) + iniFile;
+    return iniFile;
+}
+
+bool HasDeviceList(const std::wstring& iniFile) {
+    return UpperCase(iniFile).find(L"SYSTEM.INI") != std::wstring::npos;
+}
+
+std::wstring IniWorkFileName(const std::wstring& workFolder, const std::wstring& iniFile, const std::wstring& ext) {
+    std::wstring path = ResolveIniPath(iniFile), base = BaseName(path);
+    bool reserved = SameText(base, kDiskWorkName) || SameText(base, kRegistryWorkName) ||
+                    SameText(base, kDeviceWorkName) || base.empty();
+    if (InWindowsFolder(path) && !reserved) return workFolder + base + ext;
+    return workFolder + base + L"-" + PathTag(path) + ext;
+}
+
+std::wstring DeviceListFileName(const std::wstring& workFolder, const std::wstring& iniFile, const std::wstring& ext) {
+    std::wstring path = ResolveIniPath(iniFile);
+    if (SameText(path, IncludeTrailingBackslash(GetWindowsFolder()) + L"SYSTEM.INI"))
+        return workFolder + kDeviceWorkName + ext;
+    return workFolder + kDeviceWorkName + L"-" + PathTag(path) + ext;
+}
+
+std::vector<std::wstring> SessionWorkFiles(const std::wstring& workFolder, const std::vector<std::wstring>& iniFiles) {
+    std::vector<std::wstring> files;
+    for (const wchar_t* ext : {kBeforeExt, kAfterExt}) {
+        for (const wchar_t* name : {kDiskWorkName, kRegistryWorkName, kDeviceWorkName})
+            files.push_back(workFolder + name + ext);
+        for (const std::wstring& ini : iniFiles) {
+            files.push_back(IniWorkFileName(workFolder, ini, ext));
+            if (HasDeviceList(ini)) files.push_back(DeviceListFileName(workFolder, ini, ext));
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_LESS_THAN;
+    });
+    files.erase(std::unique(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) { return SameText(a, b); }),
+                files.end());
+    return files;
+}
+
+uint64_t CurrentFileTime() {
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    return FileTimeValue(ft);
+}
+
+bool DeleteWorkFile(const std::wstring& path) {
+    // Goes through the removal gate once it is merged.
+    if (::DeleteFileW(path.c_str())) return true;
+    return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}

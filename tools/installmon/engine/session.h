@@ -1,0 +1,91 @@
+// The install monitor's session without its window: the settings under the "Setwarden" key,
+// the record that keeps a session across exit and restart, the two snapshot phases and the
+// comparison report.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "tools/installmon/engine/in32INIu.h"
+#include "tools/installmon/engine/in32Regu.h"
+#include "tools/installmon/engine/in32allU.h"
+#include "tools/installmon/engine/in32dsku.h"
+
+// Under HKEY_CURRENT_USER.
+inline constexpr const wchar_t* kSetwardenKey = L"Software\\Ostrel\\Kestrune\\Setwarden";
+
+// --- the settings: an INI-style view of the key, every value a string, a section a subkey -----
+// section "" is the key itself; subkey names are matched with case ignored.
+std::wstring ReadSetting(const std::wstring& section, const std::wstring& name, const std::wstring& fallback);
+void WriteSetting(const std::wstring& section, const std::wstring& name, const std::wstring& value);
+void DeleteSetting(const std::wstring& section, const std::wstring& name);
+std::vector<std::wstring> SettingNames(const std::wstring& section);   // the value names of a section
+void EraseSettingSection(const std::wstring& section);
+
+// The record of a stored session ("Survival").
+struct SurvivalRecord {
+    std::wstring survivedRestart = L"NO";   // "YES" after a restart of Windows, "TwoPhase" after a manual snapshot
+    std::wstring description;
+    int exeType = -1;
+    std::wstring reportName;
+    uint64_t startTime = 0;
+};
+// Reads the record and deletes it (a missing one reads "NO").
+SurvivalRecord TakeSurvivalRecord();
+// withExeType: the restart record carries "ExeType", the manual one does not.
+void WriteSurvivalRecord(const SurvivalRecord& record, bool withExeType);
+
+// "Setwarden" = "<program>" /RecoverInstall in the RunOnce key Windows runs for this user.
+inline constexpr const wchar_t* kSetwardenRunOnceKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+void WriteRecoveryRunOnce(const std::wstring& programPath);
+
+// --- report names -----------------------------------------------------------------------------
+// The first 10 characters of the description made safe as part of a file name: no folder
+// separators, drive colons, wildcards, quotes or control characters, no leading or trailing
+// dots or blanks (so no ".."), and no reserved device name (CON, NUL, COM1, ...).
+std::wstring ReportNameStem(const std::wstring& description);
+// workFolder + stem + " - " + a four-digit number + ".TXT", the lowest free number from
+// firstNumber on.
+std::wstring ProposeReportPath(const std::wstring& workFolder, const std::wstring& description, int firstNumber = 1);
+// An existing file that this monitor wrote as a report (it may be replaced without asking).
+bool IsEarlierReport(const std::wstring& path);
+
+// --- the session's work -----------------------------------------------------------------------
+struct SetwardenJob {
+    std::wstring workFolder;                 // with its trailing backslash
+    std::vector<std::wstring> drives;        // roots, "C:\"
+    int trackMode = 1;                       // 0 file times, 1 disk contents
+    bool dosBased = false;                   // no INI files and no registry
+    std::vector<std::wstring> iniFiles;
+    std::vector<std::wstring> keysToIgnore = DefaultKeysToIgnore();
+    std::vector<RegistryRoot> registryRoots = DefaultRegistryRoots();
+    uint64_t startTime = 0;                  // UTC file time taken when the first snapshot ended
+};
+
+// Takes one set of snapshots into the work folder with the extension (kBeforeExt or kAfterExt):
+// the disk in disk-contents mode, then (unless DOS-based) each INI file with its device list,
+// then the registry. step() runs after the disk, after each INI file and after the registry.
+// False when aborted.
+bool TakeSnapshots(const SetwardenJob& job, const std::wstring& ext, const SnapshotEvents& events,
+                   const std::function<void()>& step);
+
+struct ReportHeader {
+    std::wstring description;
+    std::wstring trackModeLabel;             // the text of the window's tracking-mode label
+    SYSTEMTIME when{};                       // local time
+};
+struct ReportResult {
+    bool aborted = false;
+    // What could not be compared (a missing or damaged snapshot); also written into the report.
+    std::vector<std::wstring> problems;
+};
+// "Saturday, December 12, 2026  02:05 PM" (the user's day and month names).
+std::wstring FormatReportDate(const SYSTEMTIME& st);
+// The comparison and the report file (UTF-8, lines ended by CR LF), replacing reportPath.
+// step() runs after each comparison. Throws KesError when the report cannot be written.
+ReportResult WriteComparisonReport(const SetwardenJob& job, const ReportHeader& header, const std::wstring& reportPath,
+                                   const SnapshotEvents& events, const std::function<void()>& step);
+// Entries of the disk lists that never reach the report: the swap and registry files, the work
+// files of the session.
+void DropUntrackedEntries(std::vector<std::wstring>& list, const SetwardenJob& job);
