@@ -2,6 +2,7 @@
 #include "widgets/commontools.h"
 #include "core/common.h"
 #include "widgets/Hint.h"
+#include "widgets/checkedlist.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/shellopen.h"
@@ -279,7 +280,7 @@ void TfrmSched::cmdRunNowClick(TaskPage& page) {
 
 void TfrmSched::ViewLog(TaskPage& page) {
     auto path = FindLogFile(TaskInfo(page.task).logFile);
-    if (path) ShellOpen(*path, L"Open");
+    if (path) OpenFileOrSay(*path, L"Open");
     else ui::ShowMessage(kNoEventsMessage);
 }
 
