@@ -147,7 +147,7 @@ TfrmNav::TfrmNav(NavigatorActions actions)
         DrawText(dc, sub, L"System maintenance suite", 15, FW_NORMAL, RGB(220, 230, 245), DT_LEFT | DT_SINGLELINE);
     };
     OnMouseMove = [this](int, int) {
-        if (pressed_) return;
+        if (pressed_ || !PointerTakesOver()) return;
         AllUp(nullptr);
         UpdateHint(nullptr);
     };
@@ -195,7 +195,7 @@ TfrmNav::~TfrmNav() = default;
 void TfrmNav::Wire(ToolButton& b, ui::Picture& hint, std::function<void()> action) {
     b.hint = &hint;
     auto toHover = [this, &b](int, int) {
-        if (pressed_) return;
+        if (pressed_ || !PointerTakesOver()) return;
         b.up.SetVisible(false);
         AllUp(&b.up);
     };
@@ -272,7 +272,19 @@ void TfrmNav::PressButton(int index) {
     ButtonPicture(index).Click();
 }
 
+bool TfrmNav::PointerTakesOver() {
+    if (focus_ < 0) return true;
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    if (pt.x == keyPointer_.x && pt.y == keyPointer_.y) return false;
+    int old = focus_;
+    focus_ = -1;
+    ButtonPicture(old).Invalidate();
+    return true;
+}
+
 bool TfrmNav::KeyDown(WORD vk) {
+    ::GetCursorPos(&keyPointer_);
     bool shift = ::GetKeyState(VK_SHIFT) < 0;
     switch (vk) {
     case VK_TAB:

@@ -98,6 +98,10 @@ private:
     std::unique_ptr<TfrmHelp> help_;
     int focus_ = -1;
     bool pressed_ = false;
+    POINT keyPointer_{};   // where the pointer was at the last key
+    // True when the pointer really moved since the last key (the keyboard focus then gives way);
+    // the moves Windows makes up when pictures under a resting pointer change do not count.
+    bool PointerTakesOver();
     ui::Picture& ButtonPicture(int index);   // the picture that is clicked
     std::wstring ButtonCaption(int index) const;
     void Wire(ToolButton& b, ui::Picture& hint, std::function<void()> action);

@@ -56,8 +56,17 @@ TEST(NavigatorKeyboard, TabArrowsEnterAndAccessKeys) {
     EXPECT_FALSE(nav.KeyDown('Q'));                     // no button has it
     EXPECT_EQ(opened.size(), 3u);
 
-    // The pointer over the background: every button looks normal and no hint shows.
+    // Moves made up by the system while the pointer rests leave the keyboard's button as it is;
+    // a real move of the pointer over the background takes over: every button looks normal, no
+    // hint shows and no button has the keyboard focus.
     nav.OnMouseMove(1, 1);
+    EXPECT_EQ(nav.FocusedButton(), 9);
+    EXPECT_EQ(nav.VisibleHint(), &nav.imgLogs_Hint);
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ::SetCursorPos(pt.x + 7, pt.y + 5);
+    nav.OnMouseMove(1, 1);
+    EXPECT_EQ(nav.FocusedButton(), -1);
     EXPECT_TRUE(nav.imgEraser.up.Visible());
     EXPECT_EQ(nav.VisibleHint(), nullptr);
     nav.Close();

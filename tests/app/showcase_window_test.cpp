@@ -1,9 +1,9 @@
 // Keeps a tool window on screen for a few seconds when KES_SHOW names it, so that it can be looked
 // at in a screenshot (scripts/screenshot.sh on the same DISPLAY):
 //   KES_SHOW=regclean    the Registry Cleaner after a scan with results, maximised
-//   KES_SHOW=uninstall   the uninstall-list cleaner with two invalid entries
+//   KES_SHOW=uninstall   the uninstall-list cleaner with two invalid entries, made wider
 //   KES_SHOW=junkwide    the junk cleaner after a scan of long paths, resized to 1000 by 700
-//   KES_SHOW=nav         the navigator with the keyboard on its third button
+//   KES_SHOW=nav         the navigator with the keyboard on its third button (Down three times)
 #include <gtest/gtest.h>
 #include "app/Navigator.h"
 #include "core/paths.h"
@@ -62,6 +62,7 @@ TEST(ToolShowcase, Show) {
         }
         TfrmAddRemove f;
         f.Show();
+        ::SetWindowPos(f.Handle(), nullptr, 0, 0, ui::Scale(820), ui::Scale(420), SWP_NOMOVE | SWP_NOZORDER);
         Keep(f);
         f.Close();
     } else if (name == L"junkwide") {
