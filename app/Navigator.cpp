@@ -29,7 +29,7 @@ void DrawText(HDC dc, RECT rc, const std::wstring& text, int height, int weight,
     ::DeleteObject(f);
 }
 
-void DrawButtonLook(HDC dc, const RECT& rc, const std::wstring& caption, Look look) {
+void DrawButtonLook(HDC dc, const RECT& rc, const std::wstring& caption, Look look, bool focused = false) {
     COLORREF top = look == Look::Normal ? RGB(58, 92, 150) : look == Look::Hover ? RGB(250, 196, 60) : RGB(170, 120, 20);
     COLORREF bottom = look == Look::Normal ? RGB(28, 50, 96) : look == Look::Hover ? RGB(210, 140, 20) : RGB(230, 170, 50);
     FillGradient(dc, rc, top, bottom);
@@ -39,6 +39,34 @@ void DrawButtonLook(HDC dc, const RECT& rc, const std::wstring& caption, Look lo
     if (look == Look::Pressed) ::OffsetRect(&r, 1, 1);
     DrawText(dc, r, caption, 15, FW_BOLD, look == Look::Normal ? RGB(255, 255, 255) : RGB(30, 30, 30),
              DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (focused) {
+        RECT f = rc;
+        ::InflateRect(&f, -ui::Scale(4), -ui::Scale(4));
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::SetBkColor(dc, RGB(255, 255, 255));
+        ::DrawFocusRect(dc, &f);
+    }
+}
+
+// Stacked pictures clip the siblings above them, so that the top one is what shows.
+void ClipSiblings(ui::Picture& p) {
+    HWND h = p.Handle();
+    ::SetWindowLongPtrW(h, GWL_STYLE, ::GetWindowLongPtrW(h, GWL_STYLE) | WS_CLIPSIBLINGS);
+}
+
+bool PointerOutside(const ui::Picture& p) {
+    POINT pt{};
+    RECT rc{};
+    ::GetCursorPos(&pt);
+    ::GetWindowRect(p.Handle(), &rc);
+    return !::PtInRect(&rc, pt);
+}
+
+wchar_t AccessKey(const std::wstring& caption) {
+    size_t amp = caption.find(L'&');
+    if (amp == std::wstring::npos || amp + 1 >= caption.size()) return 0;
+    wchar_t c = caption[amp + 1];
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
 void DrawHint(HDC dc, const RECT& rc, const std::wstring& title, const std::wstring& text) {
@@ -58,7 +86,7 @@ const HintText kHints[13] = {
     {L"Shortcuts", L"Find shortcuts whose target is gone, look for the moved target and repair or remove them."},
     {L"Uninstall List", L"Remove entries of the Windows uninstall list whose program is no longer there."},
     {L"Duplicate Files", L"Find files with the same content and remove the copies you do not need."},
-    {L"Registry Cleaner", L"Find registry values that name missing files or folders, with backup and restore."},
+    {L"Registry Cleaner", L"Find registry values that name missing files or folders; each removal is saved to an undo file first."},
     {L"Startup Manager", L"See every program that starts with Windows; disable, enable, edit, add or delete entries."},
     {L"Install Monitor", L"Record your system before and after an installation and see every change it made."},
     {L"Scheduled Maintenance", L"Let the junk cleaner, the eraser and the registry cleaner run on a schedule."},
@@ -76,11 +104,15 @@ void NotBuilt(const wchar_t* tool) {
 }  // namespace
 
 TfrmNav::ToolButton::ToolButton(TfrmNav& nav, int top, const std::wstring& caption)
-    : down(nav, 30, top, 270, 35), over(nav, 30, top, 270, 35), up(nav, 30, top, 270, 35) {
+    : down(nav, 30, top, 270, 35), over(nav, 30, top, 270, 35), up(nav, 30, top, 270, 35), caption(caption) {
     down.OnPaint = [caption](HDC dc, const RECT& rc) { DrawButtonLook(dc, rc, caption, Look::Pressed); };
-    over.OnPaint = [caption](HDC dc, const RECT& rc) { DrawButtonLook(dc, rc, caption, Look::Hover); };
+    over.OnPaint = [this, &nav, caption](HDC dc, const RECT& rc) {
+        bool focused = nav.focus_ >= 0 && &nav.ButtonPicture(nav.focus_) == &over;
+        DrawButtonLook(dc, rc, caption, Look::Hover, focused);
+    };
     up.OnPaint = [caption](HDC dc, const RECT& rc) { DrawButtonLook(dc, rc, caption, Look::Normal); };
     over.SetHandCursor(true);
+    for (ui::Picture* p : {&down, &over, &up}) ClipSiblings(*p);
     // Stack: up on top of over on top of down.
     ::SetWindowPos(up.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetWindowPos(over.Handle(), up.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -88,10 +120,14 @@ TfrmNav::ToolButton::ToolButton(TfrmNav& nav, int top, const std::wstring& capti
 }
 
 TfrmNav::SideButton::SideButton(TfrmNav& nav, int top, const std::wstring& caption)
-    : down(nav, 318, top, 168, 32), up(nav, 318, top, 168, 32) {
+    : down(nav, 318, top, 168, 32), up(nav, 318, top, 168, 32), caption(caption) {
     down.OnPaint = [caption](HDC dc, const RECT& rc) { DrawButtonLook(dc, rc, caption, Look::Pressed); };
-    up.OnPaint = [caption](HDC dc, const RECT& rc) { DrawButtonLook(dc, rc, caption, Look::Normal); };
+    up.OnPaint = [this, &nav, caption](HDC dc, const RECT& rc) {
+        bool focused = nav.focus_ >= 0 && &nav.ButtonPicture(nav.focus_) == &up;
+        DrawButtonLook(dc, rc, caption, focused ? Look::Hover : Look::Normal, focused);
+    };
     up.SetHandCursor(true);
+    for (ui::Picture* p : {&down, &up}) ClipSiblings(*p);
     ::SetWindowPos(up.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetWindowPos(down.Handle(), up.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -111,9 +147,11 @@ TfrmNav::TfrmNav(NavigatorActions actions)
         DrawText(dc, sub, L"System maintenance suite", 15, FW_NORMAL, RGB(220, 230, 245), DT_LEFT | DT_SINGLELINE);
     };
     OnMouseMove = [this](int, int) {
+        if (pressed_ || !PointerTakesOver()) return;
         AllUp(nullptr);
         UpdateHint(nullptr);
     };
+    OnKeyDown = [this](WORD vk) { return KeyDown(vk); };
 
     tools_ = {&imgJunk, &imgEraser, &imgShortCuts, &imgUninstall, &imgDupes, &imgReg, &imgStartUp, &imgSafe, &imgSched};
     sides_ = {&imgLogs, &imgWeb, &imgHelp, &imgExit};
@@ -157,25 +195,131 @@ TfrmNav::~TfrmNav() = default;
 void TfrmNav::Wire(ToolButton& b, ui::Picture& hint, std::function<void()> action) {
     b.hint = &hint;
     auto toHover = [this, &b](int, int) {
+        if (pressed_ || !PointerTakesOver()) return;
         b.up.SetVisible(false);
         AllUp(&b.up);
     };
     b.up.OnMouseMove = toHover;
     b.down.OnMouseMove = toHover;
     b.over.OnMouseEnter = [this, &b] { ChangeHint(&b.over); };
-    b.over.OnMouseDown = [&b] { b.over.SetVisible(false); };
-    b.over.OnMouseUp = [&b] { b.over.SetVisible(true); };
-    b.down.OnMouseUp = [&b] { b.over.SetVisible(true); };
+    b.over.OnMouseDown = [this, &b] {
+        pressed_ = true;
+        b.over.SetVisible(false);
+    };
+    // Released outside the button: back to the normal look and no hint (and no click).
+    auto release = [this, &b] {
+        pressed_ = false;
+        b.over.SetVisible(true);
+        if (PointerOutside(b.over)) {
+            b.up.SetVisible(true);
+            UpdateHint(nullptr);
+        }
+    };
+    b.over.OnMouseUp = release;
+    b.down.OnMouseUp = release;
     b.over.OnClick = std::move(action);
 }
 
 void TfrmNav::Wire(SideButton& b, ui::Picture& hint, std::function<void()> action) {
     b.hint = &hint;
     b.up.OnMouseEnter = [this, &b] { ChangeHint(&b.up); };
-    b.up.OnMouseDown = [&b] { b.up.SetVisible(false); };
-    b.up.OnMouseUp = [&b] { b.up.SetVisible(true); };
-    b.down.OnMouseUp = [&b] { b.up.SetVisible(true); };
+    b.up.OnMouseDown = [this, &b] {
+        pressed_ = true;
+        b.up.SetVisible(false);
+    };
+    auto release = [this, &b] {
+        pressed_ = false;
+        b.up.SetVisible(true);
+        if (PointerOutside(b.up)) UpdateHint(nullptr);
+    };
+    b.up.OnMouseUp = release;
+    b.down.OnMouseUp = release;
     b.up.OnClick = std::move(action);
+}
+
+ui::Picture& TfrmNav::ButtonPicture(int index) {
+    if (index < 9) return tools_[static_cast<size_t>(index)]->over;
+    return sides_[static_cast<size_t>(index - 9)]->up;
+}
+
+std::wstring TfrmNav::ButtonCaption(int index) const {
+    if (index < 9) return tools_[static_cast<size_t>(index)]->caption;
+    return sides_[static_cast<size_t>(index - 9)]->caption;
+}
+
+void TfrmNav::SetFocusedButton(int index) {
+    int old = focus_;
+    focus_ = index < 0 || index >= 13 ? -1 : index;
+    AllUp(nullptr);
+    if (old >= 0) ButtonPicture(old).Invalidate();
+    if (focus_ < 0) {
+        UpdateHint(nullptr);
+        return;
+    }
+    if (focus_ < 9) {
+        ToolButton& b = *tools_[static_cast<size_t>(focus_)];
+        b.up.SetVisible(false);   // the hover look
+        UpdateHint(b.hint);
+    } else {
+        UpdateHint(sides_[static_cast<size_t>(focus_ - 9)]->hint);
+    }
+    ButtonPicture(focus_).Invalidate();
+}
+
+void TfrmNav::PressButton(int index) {
+    if (index < 0 || index >= 13) return;
+    SetFocusedButton(index);
+    ButtonPicture(index).Click();
+}
+
+bool TfrmNav::PointerTakesOver() {
+    if (focus_ < 0) return true;
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    if (pt.x == keyPointer_.x && pt.y == keyPointer_.y) return false;
+    int old = focus_;
+    focus_ = -1;
+    ButtonPicture(old).Invalidate();
+    return true;
+}
+
+bool TfrmNav::KeyDown(WORD vk) {
+    ::GetCursorPos(&keyPointer_);
+    bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    switch (vk) {
+    case VK_TAB:
+        SetFocusedButton(focus_ < 0 ? (shift ? 12 : 0) : (focus_ + (shift ? 12 : 1)) % 13);
+        return true;
+    case VK_DOWN:
+    case VK_RIGHT:
+        SetFocusedButton(focus_ < 0 ? 0 : (focus_ + 1) % 13);
+        return true;
+    case VK_UP:
+    case VK_LEFT:
+        SetFocusedButton(focus_ < 0 ? 12 : (focus_ + 12) % 13);
+        return true;
+    case VK_HOME:
+        SetFocusedButton(0);
+        return true;
+    case VK_END:
+        SetFocusedButton(12);
+        return true;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (focus_ < 0) return false;
+        PressButton(focus_);
+        return true;
+    default:
+        break;
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        for (int i = 0; i < 13; ++i)
+            if (AccessKey(ButtonCaption(i)) == static_cast<wchar_t>(vk)) {
+                PressButton(i);
+                return true;
+            }
+    }
+    return false;
 }
 
 void TfrmNav::AllUp(ui::Picture* except) {

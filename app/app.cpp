@@ -5,6 +5,7 @@
 #include "app/completecache.h"
 #include "widgets/help.h"
 #include "app/Navigator.h"
+#include "core/logs.h"
 #include "core/paths.h"
 #include "core/winhandle.h"
 #include "ui/ui.h"
@@ -43,6 +44,9 @@ int RunKestrune(HINSTANCE instance) {
     ui::SetHelpHandler([](const std::wstring& topic) { ShowHelpTopic(topic); });
     CreateCommonTools();
     int status = 0;
+    // Every mode shows and logs dates alike: the formats a file list sets when it is created are
+    // in force from the start, whether a tool with a file list was opened before or not.
+    SetProcessDateTimeFormats(L"yyyy/mm/dd", L"hh:nn");
     try {
         switch (mode) {
             case AppMode::Navigator: RunNavigator(); break;

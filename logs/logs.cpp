@@ -69,7 +69,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
       lblHeading(page, 8, 8, 570, 18, kHeadingIndent + heading),
       lblManual(page, 8, 34, 280, 16, automatic.empty() ? L"" : L"Manual Operations"),
       lblAuto(page, 302, 34, 270, 16, automatic.empty() ? L"" : L"Scheduled Operations"),
-      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", true, true, false),
+      mmo(page, 8, 52, automatic.empty() ? 572 : 288, 334, L"", {.multiline = true, .readOnly = true, .wordWrap = false}),
       manualFile(manual),
       autoFile(automatic) {
     lblHeading.SetBold(true);
@@ -77,7 +77,7 @@ TfrmLogs::LogPage::LogPage(ui::PageControl& pc, const std::wstring& caption, con
     BringToFront(imgHeading, lblHeading);
     MakeLogPane(mmo);
     if (!automatic.empty()) {
-        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", true, true, false);
+        mmoAuto = std::make_unique<ui::Edit>(page, 300, 52, 280, 334, L"", ui::EditOptions{.multiline = true, .readOnly = true, .wordWrap = false});
         MakeLogPane(*mmoAuto);
         splitter = std::make_unique<ui::Picture>(page, 294, 52, 6, 334);
         splitter->OnPaint = [](HDC dc, const RECT& rc) { ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE)); };

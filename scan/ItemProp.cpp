@@ -3,19 +3,8 @@
 #include <shobjidl.h>
 #include "core/winhandle.h"
 
-namespace {
-
-struct WaitCursor {
-    HCURSOR old;
-    WaitCursor() : old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(old); }
-};
-
-}  // namespace
-
 bool ShowFileProperties(const std::wstring& path, HWND owner) {
     if (path.empty() || ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    WaitCursor wait;
     CoTaskMem<PIDLIST_ABSOLUTE> pidl;
     if (FAILED(::SHParseDisplayName(path.c_str(), nullptr, pidl.put(), 0, nullptr)) || !pidl.get()) return false;
     ComPtr<IShellFolder> parent;

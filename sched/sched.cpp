@@ -2,6 +2,7 @@
 #include "widgets/commontools.h"
 #include "core/common.h"
 #include "widgets/Hint.h"
+#include "widgets/checkedlist.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
@@ -44,7 +45,7 @@ TfrmSched::TaskPage::TaskPage(ui::PageControl& pc, SchedTask t, const std::wstri
       cbSave(page, 32, 128, 150, 20, saveCaption),
       cbShowProg(page, 200, 128, 200, 20, L"S&how progess window"),
       lblEventLog(page, 16, 156, 200, 16, L"Event Log"),
-      mmo(page, 16, 174, 484, 150, L"", true, true, false),
+      mmo(page, 16, 174, 484, 150, L"", {.multiline = true, .readOnly = true, .wordWrap = false}),
       cmdView(page, 16, 332, 150, 25, L"View in &Text Editor"),
       cmdClear(page, 172, 332, 100, 25, L"Clear &Log"),
       cmdChange(page, 16, 362, 150, 25, L"&Change Schedule..."),
@@ -280,7 +281,7 @@ void TfrmSched::cmdRunNowClick(TaskPage& page) {
 
 void TfrmSched::ViewLog(TaskPage& page) {
     auto path = FindLogFile(TaskInfo(page.task).logFile);
-    if (path) ShellOpen(*path, L"Open");
+    if (path) OpenFileOrSay(*path, L"Open");
     else ui::ShowMessage(kNoEventsMessage);
 }
 

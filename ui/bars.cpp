@@ -139,32 +139,86 @@ RECT PageControl::PageRect() const {
 
 // --- ToolBar ----------------------------------------------------------------------------------
 void ToolBar::ToolButton::Click() { SafeCall(OnClick); }
+void ToolBar::ToolButton::DropDown() { SafeCall(OnDropDown); }
+void ToolBar::ToolButton::SetEnabled(bool enabled) {
+    if (bar) bar->SetButtonEnabled(*this, enabled);
+}
+bool ToolBar::ToolButton::Enabled() const { return bar && bar->ButtonEnabled(*this); }
+RECT ToolBar::ToolButton::ScreenRect() const {
+    RECT rc{};
+    if (!bar || !bar->Handle()) return rc;
+    ::SendMessageW(bar->Handle(), TB_GETRECT, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&rc));
+    ::MapWindowPoints(bar->Handle(), nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
 
-ToolBar::ToolBar(Container& parent, HIMAGELIST images) {
-    Create(&parent, TOOLBARCLASSNAMEW, L"", TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP | CCS_NODIVIDER, 0, 0, 0, 100, 24);
+ToolBar::ToolBar(Container& parent, HIMAGELIST images, ToolBarOptions options) : options_(options) {
+    DWORD style = TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER;
+    style |= options.docked ? CCS_TOP : CCS_NOPARENTALIGN | CCS_NORESIZE;
+    Create(&parent, TOOLBARCLASSNAMEW, L"", style, 0, options.x, options.y, options.docked ? 100 : options.w, 24);
     ::SendMessageW(hwnd_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    if (images) ::SendMessageW(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
-    ::SendMessageW(hwnd_, TB_AUTOSIZE, 0, 0);
+    ::SendMessageW(hwnd_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    // Captions are drawn by the bar, never shown as tips: the tips are the hints.
+    ::SendMessageW(hwnd_, TB_SETMAXTEXTROWS, options.captions ? 1 : 0, 0);
+    if (images) {
+        ::SendMessageW(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+        int cx = 16, cy = 16;
+        ImageList_GetIconSize(images, &cx, &cy);
+        ::SendMessageW(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(cx, cy));
+    }
+    Fit();
     // Tool-tip requests come from the tool bar's tip window: let it lead back here.
     HWND tip = reinterpret_cast<HWND>(::SendMessageW(hwnd_, TB_GETTOOLTIPS, 0, 0));
     if (tip) ::SetWindowLongPtrW(tip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Control*>(this)));
 }
 
-ToolBar::ToolButton& ToolBar::AddButton(int imageIndex, const std::wstring& hint, std::function<void()> onClick) {
+// The bar takes the height its buttons need: docked bars size themselves, a placed bar is
+// given the height of its tallest button.
+void ToolBar::Fit() {
+    if (!hwnd_) return;
+    if (options_.docked) {
+        ::SendMessageW(hwnd_, TB_AUTOSIZE, 0, 0);
+        return;
+    }
+    DWORD size = static_cast<DWORD>(::SendMessageW(hwnd_, TB_GETBUTTONSIZE, 0, 0));
+    int h = HIWORD(size) + 4;
+    RECT rc{};
+    ::GetWindowRect(hwnd_, &rc);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, rc.right - rc.left, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ToolBar::ParentResized() {
+    if (options_.docked) ::SendMessageW(hwnd_, TB_AUTOSIZE, 0, 0);
+    else Control::ParentResized();
+}
+
+ToolBar::ToolButton& ToolBar::AddButton(ButtonArgs args) {
     auto b = std::make_unique<ToolButton>();
     b->id = nextId_++;
-    b->hint = hint;
-    b->OnClick = std::move(onClick);
+    b->hint = args.hint;
+    b->OnClick = std::move(args.onClick);
+    b->OnDropDown = std::move(args.onDropDown);
+    b->bar = this;
     TBBUTTON tb{};
-    tb.iBitmap = imageIndex;
+    tb.iBitmap = args.image < 0 ? I_IMAGENONE : args.image;
     tb.idCommand = b->id;
     tb.fsState = TBSTATE_ENABLED;
-    tb.fsStyle = BTNS_BUTTON;
+    tb.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | (b->OnDropDown ? BTNS_DROPDOWN : 0);
     tb.iString = -1;
+    // The bar copies the caption.
+    if (!args.caption.empty() && options_.captions) tb.iString = reinterpret_cast<INT_PTR>(args.caption.c_str());
     ::SendMessageW(hwnd_, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&tb));
-    ::SendMessageW(hwnd_, TB_AUTOSIZE, 0, 0);
+    Fit();
     buttons_.push_back(std::move(b));
     return *buttons_.back();
+}
+
+ToolBar::ToolButton& ToolBar::AddButton(int imageIndex, const std::wstring& hint, std::function<void()> onClick) {
+    ButtonArgs args;
+    args.image = imageIndex;
+    args.hint = hint;
+    args.onClick = std::move(onClick);
+    return AddButton(std::move(args));
 }
 
 void ToolBar::AddSeparator() {
@@ -202,7 +256,21 @@ bool ToolBar::HandleToolCommand(int id) {
     return true;
 }
 
+bool ToolBar::PressAccessKey(wchar_t key) {
+    if (!hwnd_ || !::IsWindowVisible(hwnd_)) return false;
+    UINT id = 0;
+    if (!::SendMessageW(hwnd_, TB_MAPACCELERATORW, static_cast<WPARAM>(key), reinterpret_cast<LPARAM>(&id))) return false;
+    return HandleToolCommand(static_cast<int>(id));
+}
+
+bool ToolBar::HandleAccessKey(wchar_t key) { return PressAccessKey(key); }
+
 bool ToolBar::HandleCommand(WORD code) { return false; }
+
+bool ToolBar::HandleCommandFrom(WORD id, WORD code) {
+    HandleToolCommand(id);
+    return true;
+}
 
 bool ToolBar::HandleNotify(NMHDR* hdr, LRESULT& result) {
     if (hdr->code == TTN_GETDISPINFOW) {
@@ -223,6 +291,13 @@ bool ToolBar::HandleNotify(NMHDR* hdr, LRESULT& result) {
         result = 0;
         return true;
     }
+    if (hdr->code == TBN_DROPDOWN) {
+        auto* nm = reinterpret_cast<NMTOOLBARW*>(hdr);
+        ToolButton* b = FindButton(nm->iItem);
+        if (b && ButtonEnabled(*b)) b->DropDown();
+        result = TBDDRET_DEFAULT;
+        return true;
+    }
     return false;
 }
 
@@ -233,6 +308,11 @@ StatusBar::StatusBar(Container& parent, std::vector<int> widths) : widths_(std::
     if (top == parent.Handle() && (::GetWindowLongPtrW(top, GWL_STYLE) & WS_THICKFRAME)) style |= SBARS_SIZEGRIP;
     Create(&parent, STATUSCLASSNAMEW, L"", style, 0, 0, 0, 100, 20);
     texts_.assign(widths_.size() + 1, L"");
+    Relayout();
+}
+
+void StatusBar::ParentResized() {
+    ::SendMessageW(hwnd_, WM_SIZE, 0, 0);
     Relayout();
 }
 

@@ -28,6 +28,11 @@ bool Button::HandleCommand(WORD code) {
     return true;
 }
 
+bool Button::HandleReturnKey() {
+    Click();
+    return true;
+}
+
 // --- CheckBox ---------------------------------------------------------------------------------
 CheckBox::CheckBox(Container& parent, int x, int y, int w, int h, const std::wstring& caption) {
     Create(&parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, w, h);
@@ -53,9 +58,21 @@ bool CheckBox::HandleCommand(WORD code) {
 }
 
 // --- RadioButton ------------------------------------------------------------------------------
-RadioButton::RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption, bool group) {
-    Create(&parent, L"BUTTON", caption, BS_AUTORADIOBUTTON | (group ? WS_GROUP | WS_TABSTOP : 0), 0, x, y, w, h);
+RadioButton::RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption,
+                         RadioButtonOptions options) {
+    Create(&parent, L"BUTTON", caption, BS_AUTORADIOBUTTON | (options.startsGroup ? WS_GROUP | WS_TABSTOP : 0), 0,
+           x, y, w, h);
 }
+
+namespace {
+bool IsRadioButtonWindow(HWND h) {
+    wchar_t cls[16] = {};
+    ::GetClassNameW(h, cls, 16);
+    if (::lstrcmpiW(cls, L"Button") != 0) return false;
+    LONG_PTR type = ::GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON;
+}
+}  // namespace
 
 bool RadioButton::Checked() const {
     return hwnd_ && ::SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -73,7 +90,7 @@ void RadioButton::SetChecked(bool checked) {
         }
         for (HWND h = first; h; h = ::GetWindow(h, GW_HWNDNEXT)) {
             if (h != first && (::GetWindowLongPtrW(h, GWL_STYLE) & WS_GROUP)) break;
-            if (h != hwnd_ && dynamic_cast<RadioButton*>(Control::FromHandle(h)))
+            if (h != hwnd_ && Control::FromHandle(h) && IsRadioButtonWindow(h))
                 ::SendMessageW(h, BM_SETCHECK, BST_UNCHECKED, 0);
         }
     }
@@ -121,6 +138,12 @@ LinkLabel::LinkLabel(Container& parent, int x, int y, int w, int h, const std::w
     SetLinkLook(true);
 }
 
+bool LinkLabel::HandleSetCursor(WORD hitTest) {
+    if (!link_ || hitTest != HTCLIENT) return false;
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+    return true;
+}
+
 void LinkLabel::SetLinkLook(bool link) {
     link_ = link;
     HFONT old = ownFont_;
@@ -131,11 +154,10 @@ void LinkLabel::SetLinkLook(bool link) {
 }
 
 // --- Edit -------------------------------------------------------------------------------------
-Edit::Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, bool multiline, bool readOnly,
-           bool wordWrap) {
-    DWORD style = WS_TABSTOP | (readOnly ? ES_READONLY : 0);
-    style |= multiline ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL;
-    if (multiline && !wordWrap) style |= ES_AUTOHSCROLL | WS_HSCROLL;
+Edit::Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, EditOptions options) {
+    DWORD style = WS_TABSTOP | (options.readOnly ? ES_READONLY : 0);
+    style |= options.multiline ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL;
+    if (options.multiline && !options.wordWrap) style |= ES_AUTOHSCROLL | WS_HSCROLL;
     Create(&parent, L"EDIT", text, style, WS_EX_CLIENTEDGE, x, y, w, h);
 }
 
@@ -201,6 +223,8 @@ bool NumEdit::HandleCommand(WORD code) {
     return true;
 }
 
+void NumEdit::StateChanged() { detail::SyncBuddy(*this); }
+
 void detail::SyncBuddy(NumEdit& n) {
     HWND ud = ControlAccess::Buddy(n);
     if (!ud || !n.Handle()) return;
@@ -209,9 +233,10 @@ void detail::SyncBuddy(NumEdit& n) {
 }
 
 // --- ComboBox ---------------------------------------------------------------------------------
-ComboBox::ComboBox(Container& parent, int x, int y, int w, int h, bool dropDownList) {
+ComboBox::ComboBox(Container& parent, int x, int y, int w, int h, ComboBoxOptions options) {
     // The window height includes the drop-down list.
-    Create(&parent, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | (dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL),
+    Create(&parent, WC_COMBOBOXW, L"",
+           WS_TABSTOP | WS_VSCROLL | (options.dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL),
            0, x, y, w, h + 200);
 }
 
@@ -308,7 +333,8 @@ std::wstring TimePickerFormat(const std::wstring& localeTimeFormat) {
     return out;
 }
 
-DateTimePicker::DateTimePicker(Container& parent, int x, int y, int w, int h, bool timeOnly) {
+DateTimePicker::DateTimePicker(Container& parent, int x, int y, int w, int h, DateTimePickerOptions options) {
+    const bool timeOnly = options.timeOnly;
     Create(&parent, DATETIMEPICK_CLASSW, L"", WS_TABSTOP | (timeOnly ? DTS_TIMEFORMAT : DTS_SHORTDATEFORMAT), 0,
            x, y, w, h);
     if (timeOnly) {
@@ -442,14 +468,15 @@ LRESULT Picture::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST: {
         // A picture on a form that is dragged anywhere moves the form unless it reacts to clicks.
         Form* f = OwnerForm();
-        if (f && !OnClick && !OnMouseDown && !OnMouseUp && f->Handle()) {
+        bool reacts = OnClick || OnMouseDown || OnMouseUp || OnMouseMove || OnMouseEnter || OnMouseExit || hand_;
+        if (f && !reacts && f->Handle()) {
             LRESULT hit = ::SendMessageW(f->Handle(), WM_NCHITTEST, wp, lp);
             if (hit == HTCAPTION) return HTTRANSPARENT;
         }
         break;
     }
     }
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
+    return Control::WindowProc(msg, wp, lp);
 }
 
 // --- BusyAnimation ----------------------------------------------------------------------------
@@ -522,7 +549,7 @@ LRESULT BusyAnimation::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     }
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
+    return Control::WindowProc(msg, wp, lp);
 }
 
 // --- PopupMenu --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/pump.h"
 #include <windowsx.h>
+#include <algorithm>
 
 namespace ui {
 
@@ -34,7 +35,8 @@ std::wstring Widen(const char* s) {
 Form* RootForm(HWND hwnd) {
     if (!hwnd) return nullptr;
     HWND root = ::GetAncestor(hwnd, GA_ROOT);
-    return dynamic_cast<Form*>(Control::FromHandle(root));
+    Control* c = Control::FromHandle(root);
+    return c ? c->AsForm() : nullptr;
 }
 
 bool PreTranslateAny(MSG& msg) {
@@ -108,12 +110,8 @@ bool RouteToChild(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         Control* c = Control::FromHandle(child);
         if (!c) return false;
         result = 0;
-        if (auto* tb = dynamic_cast<ToolBar*>(c)) {
-            tb->HandleToolCommand(LOWORD(wp));
-            return true;
-        }
         bool handled = false;
-        SafeCall([&] { handled = c->HandleCommand(HIWORD(wp)); });
+        SafeCall([&] { handled = c->HandleCommandFrom(LOWORD(wp), HIWORD(wp)); });
         return handled;
     }
     case WM_NOTIFY: {
@@ -147,52 +145,33 @@ bool RouteToChild(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return handled;
     }
     case WM_SETCURSOR: {
-        Control* c = Control::FromHandle(reinterpret_cast<HWND>(wp));
-        auto* link = dynamic_cast<LinkLabel*>(c);
-        if (link && link->LinkLook() && LOWORD(lp) == HTCLIENT) {
-            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        HWND target = reinterpret_cast<HWND>(wp);
+        if (target == hwnd) return false;
+        Control* c = Control::FromHandle(target);
+        if (c && c->HandleSetCursor(LOWORD(lp))) {
             result = TRUE;
             return true;
         }
         return false;
     }
     case WM_CONTEXTMENU: {
-        Control* c = Control::FromHandle(reinterpret_cast<HWND>(wp));
-        if (auto* lv = dynamic_cast<ListView*>(c)) {
-            if (lv->ContextMenu) {
-                int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-                if (lp == -1) {   // from the keyboard: under the focused row
-                    RECT rc{};
-                    int i = lv->FocusedIndex();
-                    if (i < 0 || !ListView_GetItemRect(lv->Handle(), i, &rc, LVIR_LABEL)) ::SetRect(&rc, 0, 0, 8, 8);
-                    POINT pt{rc.left + 8, rc.bottom};
-                    ::ClientToScreen(lv->Handle(), &pt);
-                    x = pt.x;
-                    y = pt.y;
-                }
-                lv->ContextMenu->Popup(lv->Handle(), x, y);
-                result = 0;
-                return true;
-            }
-        }
-        return false;
+        HWND target = reinterpret_cast<HWND>(wp);
+        if (target == hwnd) return false;
+        Control* c = Control::FromHandle(target);
+        bool handled = false;
+        if (c) SafeCall([&] { handled = c->HandleContextMenu(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), lp == -1); });
+        if (handled) result = 0;
+        return handled;
     }
     default:
         return false;
     }
 }
 
-// Lays out the docked bars after a container changed size.
+// Docks the bars and moves the anchored controls after a container changed size.
 void RelayoutBars(HWND hwnd) {
-    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        Control* c = Control::FromHandle(child);
-        if (auto* sb = dynamic_cast<StatusBar*>(c)) {
-            ::SendMessageW(child, WM_SIZE, 0, 0);
-            sb->Relayout();
-        } else if (dynamic_cast<ToolBar*>(c)) {
-            ::SendMessageW(child, TB_AUTOSIZE, 0, 0);
-        }
-    }
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (Control* c = Control::FromHandle(child)) c->ParentResized();
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -203,23 +182,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     Control* self = Control::FromHandle(hwnd);
     if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
-    LRESULT result = 0;
     try {
-        if (auto* f = dynamic_cast<Form*>(self)) return f->WindowProc(msg, wp, lp);
-        if (msg == WM_NCDESTROY) {
-            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            detail::ControlAccess::SetHandle(*self, nullptr);
-            return ::DefWindowProcW(hwnd, msg, wp, lp);
-        }
-        if (auto* p = dynamic_cast<Picture*>(self)) return p->WindowProc(msg, wp, lp);
-        if (auto* b = dynamic_cast<BusyAnimation*>(self)) return b->WindowProc(msg, wp, lp);
-        if (RouteToChild(hwnd, msg, wp, lp, result)) return result;
-        if (msg == WM_SIZE) RelayoutBars(hwnd);
+        return self->WindowProc(msg, wp, lp);
     } catch (...) {
         ReportException(std::current_exception());
         return 0;
     }
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 // The tool-tip window of a form, created on first use and destroyed with the form.
@@ -360,12 +328,63 @@ Control::~Control() {
 }
 
 Form* Control::OwnerForm() const {
-    const Control* c = this;
+    Control* c = const_cast<Control*>(this);
     while (c) {
-        if (auto* f = dynamic_cast<const Form*>(c)) return const_cast<Form*>(f);
+        if (Form* f = c->AsForm()) return f;
         c = c->parent_;
     }
     return nullptr;
+}
+
+// Containers of the layer's own class: pass the children's messages on, lay out on resize.
+LRESULT Control::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    HWND hwnd = hwnd_;
+    if (msg == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        hwnd_ = nullptr;
+        return ::DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    LRESULT result = 0;
+    if (detail::RouteToChild(hwnd, msg, wp, lp, result)) return result;
+    if (msg == WM_SIZE) detail::RelayoutBars(hwnd);
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void Control::SetAnchors(Anchors anchors) {
+    anchors_ = anchors;
+    anchored_ = true;
+    if (!hwnd_) return;
+    HWND parent = ::GetParent(hwnd_);
+    if (!parent) return;
+    RECT rc{}, client{};
+    ::GetWindowRect(hwnd_, &rc);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    ::GetClientRect(parent, &client);
+    margins_ = RECT{rc.left, rc.top, client.right - rc.right, client.bottom - rc.bottom};
+}
+
+void Control::ParentResized() {
+    if (!anchored_ || !hwnd_) return;
+    if (anchors_.left && anchors_.top && !anchors_.right && !anchors_.bottom) return;
+    HWND parent = ::GetParent(hwnd_);
+    RECT rc{}, client{};
+    if (!parent || !::GetClientRect(parent, &client)) return;
+    if (client.right <= 0 || client.bottom <= 0) return;   // minimised
+    ::GetWindowRect(hwnd_, &rc);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    int x = rc.left, y = rc.top;
+    if (anchors_.right) {
+        if (anchors_.left) w = std::max(0, static_cast<int>(client.right - margins_.right - margins_.left));
+        else x = client.right - margins_.right - w;
+    }
+    if (anchors_.bottom) {
+        if (anchors_.top) h = std::max(0, static_cast<int>(client.bottom - margins_.bottom - margins_.top));
+        else y = client.bottom - margins_.bottom - h;
+    }
+    if (x == rc.left && y == rc.top && w == rc.right - rc.left && h == rc.bottom - rc.top) return;
+    ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    Resized();
 }
 
 void Control::Create(Container* parent, const wchar_t* className, const std::wstring& text, DWORD style,
@@ -415,19 +434,21 @@ std::wstring Control::Text() const {
 void Control::SetVisible(bool visible) {
     visible_ = visible;
     if (!hwnd_) return;
-    if (dynamic_cast<Form*>(this)) {
-        auto* f = static_cast<Form*>(this);
-        if (visible) f->Show(); else f->Hide();
-        return;
-    }
     ::ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
-    if (auto* n = dynamic_cast<NumEdit*>(this)) detail::SyncBuddy(*n);
+    StateChanged();
+}
+
+void Form::SetVisible(bool visible) {
+    visible_ = visible;
+    if (!hwnd_) return;
+    if (visible) Show();
+    else Hide();
 }
 
 void Control::SetEnabled(bool enabled) {
     if (!hwnd_) return;
     ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
-    if (auto* n = dynamic_cast<NumEdit*>(this)) detail::SyncBuddy(*n);
+    StateChanged();
 }
 
 bool Control::Enabled() const { return hwnd_ && ::IsWindowEnabled(hwnd_); }
@@ -435,8 +456,7 @@ bool Control::Enabled() const { return hwnd_ && ::IsWindowEnabled(hwnd_); }
 void Control::SetBounds(int x, int y, int w, int h) {
     if (!hwnd_) return;
     ::SetWindowPos(hwnd_, nullptr, Scale(x), Scale(y), Scale(w), Scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
-    // The pages of a page control take its new size.
-    if (auto* pages = dynamic_cast<PageControl*>(this)) pages->Relayout();
+    Resized();
 }
 
 RECT Control::Bounds() const {
@@ -508,8 +528,8 @@ bool Control::HandleCtlColor(HDC dc, LRESULT& result) {
 }
 
 // --- containers -------------------------------------------------------------------------------
-Panel::Panel(Container& parent, int x, int y, int w, int h, bool border) {
-    Create(&parent, detail::kWindowClass, L"", 0, WS_EX_CONTROLPARENT | (border ? WS_EX_STATICEDGE : 0),
+Panel::Panel(Container& parent, int x, int y, int w, int h, PanelOptions options) {
+    Create(&parent, detail::kWindowClass, L"", 0, WS_EX_CONTROLPARENT | (options.border ? WS_EX_STATICEDGE : 0),
            x, y, w, h);
 }
 
@@ -590,6 +610,7 @@ Form::~Form() {
     OnPaint = nullptr;
     OnMouseMove = nullptr;
     OnKeyDown = nullptr;
+    OnResize = nullptr;
     settings_ = nullptr;
     Close();
 }
@@ -732,7 +753,20 @@ bool Form::PreTranslate(MSG& msg) {
             if (handled) return true;
             if (closed_) return true;
         }
-        if (msg.message != WM_KEYDOWN) return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
+        if (msg.message != WM_KEYDOWN) {
+            // Alt+letter: a tool-bar button with that access key, else the dialog controls.
+            if (msg.message == WM_SYSKEYDOWN && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+                struct Find { wchar_t key; bool done; } find{static_cast<wchar_t>(vk), false};
+                ::EnumChildWindows(hwnd_, [](HWND child, LPARAM lp) -> BOOL {
+                    auto* f = reinterpret_cast<Find*>(lp);
+                    Control* c = Control::FromHandle(child);
+                    if (c && ::IsWindowVisible(child)) SafeCall([&] { f->done = c->HandleAccessKey(f->key); });
+                    return f->done ? FALSE : TRUE;
+                }, reinterpret_cast<LPARAM>(&find));
+                if (find.done) return true;
+            }
+            return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
+        }
         if (vk == VK_F1 && !HelpTopic.empty()) {
             ShowHelp(HelpTopic);
             return true;
@@ -743,19 +777,25 @@ bool Form::PreTranslate(MSG& msg) {
         bool dropped = combo && ClassIs(combo, WC_COMBOBOXW) && ::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0);
         if (vk == VK_RETURN && !dropped) {
             Control* fc = Control::FromHandle(focus);
-            if (auto* b = dynamic_cast<Button*>(fc)) {
-                b->Click();
-                return true;
-            }
+            bool acted = false;
+            if (fc) SafeCall([&] { acted = fc->HandleReturnKey(); });
+            if (acted) return true;
             bool wantsReturn = focus && ClassIs(focus, L"Edit") && (::GetWindowLongPtrW(focus, GWL_STYLE) & ES_WANTRETURN);
             if (!wantsReturn && DefaultButton && DefaultButton->Enabled() && DefaultButton->Visible()) {
                 DefaultButton->Click();
                 return true;
             }
         }
-        if (vk == VK_ESCAPE && !dropped && CancelButton && CancelButton->Enabled()) {
-            CancelButton->Click();
-            return true;
+        if (vk == VK_ESCAPE && !dropped) {
+            if (CancelButton) {
+                if (CancelButton->Enabled()) {
+                    CancelButton->Click();
+                    return true;
+                }
+            } else if (EscapeCloses && ::GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_CAPTION) {
+                Close();
+                return true;
+            }
         }
     }
     if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
@@ -776,6 +816,26 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (dragAnywhere_ && hit == HTCLIENT) return HTCAPTION;
         return hit;
     }
+    case WM_NCMOUSEMOVE:
+        // A form dragged anywhere gets the pointer over its client area as caption moves.
+        if (dragAnywhere_ && wp == HTCAPTION && OnMouseMove) {
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            ::ScreenToClient(hwnd, &pt);
+            int x = detail::Unscale(pt.x), y = detail::Unscale(pt.y);
+            SafeCall([&] { OnMouseMove(x, y); });
+        }
+        break;
+    case WM_GETMINMAXINFO:
+        if (minWidth_ > 0 || minHeight_ > 0) {
+            RECT rc{0, 0, Scale(minWidth_), Scale(minHeight_)};
+            ::AdjustWindowRectEx(&rc, static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                                 static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+            auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+            if (minWidth_ > 0) mm->ptMinTrackSize.x = rc.right - rc.left;
+            if (minHeight_ > 0) mm->ptMinTrackSize.y = rc.bottom - rc.top;
+            return 0;
+        }
+        break;
     case WM_ERASEBKGND:
         if (OnPaint) return 1;
         break;
@@ -798,6 +858,10 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_SIZE:
         detail::RelayoutBars(hwnd);
+        if (OnResize) SafeCall(OnResize);
+        // Without clipping of the children the form's background is painted over them: they
+        // are drawn again after every change of size.
+        if (wp != SIZE_MINIMIZED) ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
     case WM_NEXTDLGCTL: {
         // Sent by the dialog navigation for a label's mnemonic: to a control, or the next/previous.
@@ -821,5 +885,8 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
+
+WaitCursor::WaitCursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+WaitCursor::~WaitCursor() { ::SetCursor(previous_ ? previous_ : ::LoadCursorW(nullptr, IDC_ARROW)); }
 
 }  // namespace ui

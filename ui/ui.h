@@ -5,9 +5,13 @@
 //
 // Controls are normally members of their form, constructed with the form (or a tab page) as
 // parent:   ui::Button cmdGo{*this, 8, 8, 75, 25, L"&Scan"};
-// Coordinates are client pixels at 96 DPI (scaled for the system DPI).
+// Coordinates are client pixels at 96 DPI (scaled for the system DPI). Options are named, with
+// designated initializers:  ui::Edit mmo{*this, 8, 40, 300, 120, L"", {.multiline = true}};
 // Event handlers are std::function members, empty by default. An exception leaving a handler
 // (KesError or std::exception) is caught by the layer and shown by ReportException.
+// Behaviour belongs to the control: the layer's window procedure and the containers call the
+// control's virtual members (WindowProc, HandleCommandFrom, HandleNotify, HandleContextMenu,
+// ParentResized, ...), never a switch on its type.
 //
 // A tool window in short:
 //   class TfrmX : public ui::Form {
@@ -16,22 +20,27 @@
 //           lv.AddColumn(L"Name", 200);
 //           int row = lv.AddItem(L"C:\\a.tmp"); lv.SetChecked(row, true); lv.SetItemData(row, 7);
 //           lv.OnItemChecked = [this](int i) { ... };
-//           tb.AddButton(0, L"Start the scan", [this] { cmdGo.Click(); });
+//           lv.SetAnchors({.right = true, .bottom = true});     // grows with the window
+//           SetMinClientSize(400, 300);
 //           cmdGo.OnClick = [this] { ... };
 //           OnClose = [this] { ... };       // closing is never refused
 //       }
 //       ui::ImageList il{16};                               // declared before its users
 //       ui::ToolBar tb{*this, il.Handle()};                 // docked at the top
-//       ui::PageControl pc{*this, 4, 30, 492, 300};
+//       ui::ToolBar::ToolButton& cmdRemove = tb.AddButton({.image = 0, .caption = L"&Remove",
+//                                                          .hint = L"Remove the selected rows", .onClick = [this] { ... }});
+//       ui::PageControl pc{*this, 4, 44, 492, 300};
 //       ui::TabPage tsFiles{pc, L"Files"};                  // pages are containers
-//       ui::ListView lv{tsFiles, 4, 4, 476, 260, [] { ui::ListViewOptions o; o.checkBoxes = true; return o; }()};
+//       ui::ListView lv{tsFiles, 4, 4, 476, 260, {.checkBoxes = true}};
 //       ui::Button cmdGo{*this, 340, 336, 75, 25, L"&Scan"};
 //       ui::StatusBar sb{*this, {200}};                     // two panels
 //       ui::FormSettings settings{*this, L"software\\Ostrel\\Kestrune\\x\\pos"};  // after the controls it stores
 //   };
+// Result lists that may grow large use {.ownerData = true}: the rows live in the list object.
 // Siblings overlap as in dialogs: the first created is on top and none clips the others.
 // Tests create the form (hidden), set fields, call Click(), pump with kestest::PumpUntil and
 // answer dialogs with a ui::DialogScript; ShowModal returns once something calls Close().
+// Esc closes a form with a caption (through its CancelButton when it has one).
 #pragma once
 #ifdef KES_WINDOW_FREE
 #error "the foundation, the scanner and the engines never include windows"
@@ -68,6 +77,11 @@ void ShowHelp(const std::wstring& topic);
 void SafeCall(const std::function<void()>& handler);
 
 // --- base classes -----------------------------------------------------------------------------
+// Which edges of a control follow the parent's edges:  lv.SetAnchors({.right = true, .bottom = true});
+struct Anchors {
+    bool left = true, top = true, right = false, bottom = false;
+};
+
 class Control {
 public:
     virtual ~Control();
@@ -81,12 +95,16 @@ public:
     virtual void SetText(const std::wstring& text);
     virtual std::wstring Text() const;
     // Own visibility (true even while the form is hidden), as a designer would see it.
-    void SetVisible(bool visible);
+    virtual void SetVisible(bool visible);
     bool Visible() const { return visible_; }
     void SetEnabled(bool enabled);
     bool Enabled() const;
     void SetBounds(int x, int y, int w, int h);   // 96-DPI client pixels of the parent
     RECT Bounds() const;                          // 96-DPI client pixels of the parent
+    // The edges that keep their distance to the parent's edges when the parent changes size
+    // (a list anchored on all four sides grows with its window). Taken from the present
+    // bounds and the parent's present client size.
+    void SetAnchors(Anchors anchors);
     void SetHint(const std::wstring& hint);       // tool tip
     const std::wstring& Hint() const { return hint_; }
     void SetFocus();
@@ -99,9 +117,27 @@ public:
 
     // Called by the parent's window procedure; return true when handled.
     virtual bool HandleCommand(WORD code) { return false; }
+    // WM_COMMAND with the command id as well (a tool bar tells its buttons by id).
+    virtual bool HandleCommandFrom(WORD id, WORD code) { return HandleCommand(code); }
     virtual bool HandleNotify(NMHDR* hdr, LRESULT& result) { return false; }
     virtual bool HandleCtlColor(HDC dc, LRESULT& result);
     virtual bool HandleDrawItem(DRAWITEMSTRUCT* dis) { return false; }
+    // The pointer is over the control (hitTest as in WM_SETCURSOR); true when it set the cursor.
+    virtual bool HandleSetCursor(WORD hitTest) { return false; }
+    // WM_CONTEXTMENU at screen x, y (fromKeyboard: the menu key or Shift+F10); true when handled.
+    virtual bool HandleContextMenu(int x, int y, bool fromKeyboard) { return false; }
+    // Alt+key in the control's form, when no dialog control took it; true when it acted.
+    virtual bool HandleAccessKey(wchar_t key) { return false; }
+    // Enter pressed while the control has the focus; true when the control acted on it.
+    virtual bool HandleReturnKey() { return false; }
+    // The parent's client area changed size: docked bars dock again, anchored controls move.
+    virtual void ParentResized();
+    // The control itself changed size (after SetBounds or an anchored move).
+    virtual void Resized() {}
+    // Messages of windows of the layer's own class (forms, panels, pages, pictures).
+    virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
+    // The form when this control is one.
+    virtual Form* AsForm() { return nullptr; }
     static Control* FromHandle(HWND hwnd);
 
 protected:
@@ -118,6 +154,13 @@ protected:
     COLORREF backColor_ = CLR_INVALID;
     HBRUSH backBrush_ = nullptr;
     HFONT ownFont_ = nullptr;
+    // Called when the visibility or the enabled state was set.
+    virtual void StateChanged() {}
+
+private:
+    Anchors anchors_{};
+    bool anchored_ = false;
+    RECT margins_{};   // device pixels: left, top, and the distances to the right and bottom edges
 };
 
 // A window that holds controls (forms, tab pages, panels).
@@ -128,9 +171,13 @@ protected:
 };
 
 // A plain child panel (group of controls).
+struct PanelOptions {
+    bool border = false;
+};
 class Panel : public Container {
 public:
-    Panel(Container& parent, int x, int y, int w, int h, bool border = false);
+    Panel(Container& parent, int x, int y, int w, int h, PanelOptions options = {});
+    Panel(Container& parent, int x, int y, int w, int h, bool border) : Panel(parent, x, y, w, h, PanelOptions{border}) {}
 };
 
 // A group box frame with a caption.
@@ -175,6 +222,8 @@ public:
     void SetRegion(HRGN region);
     // Dragging anywhere on the client area moves the window.
     void SetDragAnywhere(bool drag) { dragAnywhere_ = drag; }
+    // The smallest client size the user can give a sizeable form (96-DPI pixels; 0: no limit).
+    void SetMinClientSize(int width, int height) { minWidth_ = width; minHeight_ = height; }
 
     // Events.
     std::function<void()> OnShow;        // before the window first becomes visible
@@ -183,11 +232,14 @@ public:
     std::function<void(HDC dc, const RECT& client)> OnPaint;   // background painting
     std::function<void(int x, int y)> OnMouseMove;             // over the form's own client area
     std::function<void(UINT msg, WPARAM, LPARAM)> OnMessage;   // any other message sent to the form
+    std::function<void()> OnResize;      // after the bars docked and the anchored controls moved
 
     bool KeyPreview = false;
     std::wstring HelpTopic;              // F1 opens it
     class Button* DefaultButton = nullptr;   // Enter
     class Button* CancelButton = nullptr;    // Esc
+    // Without a cancel button Esc closes the form (every form but a borderless one).
+    bool EscapeCloses = true;
 
     // The form-settings store bound to this form, if any (see formsettings.h).
     void AttachSettings(FormSettings* settings) { settings_ = settings; }
@@ -195,11 +247,14 @@ public:
 
     // Called by the message loops: key preview, F1, dialog navigation. True when consumed.
     bool PreTranslate(MSG& msg);
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    Form* AsForm() override { return this; }
+    void SetVisible(bool visible) override;
 
 private:
     friend class FormSettings;
     bool closed_ = false, modal_ = false, shownOnce_ = false, dragAnywhere_ = false;
+    int minWidth_ = 0, minHeight_ = 0;
     bool showMaximized_ = false;
     HWND disabledOwner_ = nullptr;
     Form* owner_ = nullptr;
@@ -216,6 +271,7 @@ public:
     void Click();
     void SetGlyph(HBITMAP bitmap);       // not owned
     bool HandleCommand(WORD code) override;
+    bool HandleReturnKey() override;
 };
 
 class CheckBox : public Control {
@@ -228,10 +284,16 @@ public:
     bool HandleCommand(WORD code) override;
 };
 
+struct RadioButtonOptions {
+    bool startsGroup = false;   // the first button of a new group
+};
 class RadioButton : public Control {
 public:
-    // group=true starts a new group of radio buttons.
-    RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption, bool group = false);
+    RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption,
+                RadioButtonOptions options = {});
+    // The older form: group=true starts a new group.
+    RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption, bool group)
+        : RadioButton(parent, x, y, w, h, caption, RadioButtonOptions{group}) {}
     bool Checked() const;
     void SetChecked(bool checked);       // unchecks the others of its group
     std::function<void()> OnClick;
@@ -260,15 +322,23 @@ public:
     // Plain look: black, no underline, arrow cursor (and back).
     void SetLinkLook(bool link);
     bool LinkLook() const { return link_; }
+    bool HandleSetCursor(WORD hitTest) override;
 private:
     bool link_ = true;
 };
 
+struct EditOptions {
+    bool multiline = false;   // several lines, Enter starts a new one, vertical scroll bar
+    bool readOnly = false;
+    bool wordWrap = true;     // multi-line only: false keeps lines whole, with a horizontal scroll bar
+};
 class Edit : public Control {
 public:
-    // wordWrap=false (multiline only): long lines stay whole, with a horizontal scroll bar.
-    Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text = L"",
-         bool multiline = false, bool readOnly = false, bool wordWrap = true);
+    // ui::Edit mmo{page, 8, 8, 300, 120, L"", {.multiline = true, .readOnly = true}};
+    Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text = L"", EditOptions options = {});
+    // The older form with positional flags.
+    Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, bool multiline, bool readOnly = false)
+        : Edit(parent, x, y, w, h, text, EditOptions{multiline, readOnly}) {}
     void SetReadOnly(bool readOnly);
     std::function<void()> OnChange;
     bool HandleCommand(WORD code) override;
@@ -284,16 +354,23 @@ public:
     std::function<void()> OnChange;
     bool HandleCommand(WORD code) override;
     ~NumEdit() override;
+protected:
+    void StateChanged() override;
 private:
     friend struct detail::ControlAccess;
     HWND updown_ = nullptr;
     int min_, max_;
 };
 
+struct ComboBoxOptions {
+    bool dropDownList = true;   // pick from the list only (false: the text can be typed)
+};
 class ComboBox : public Control {
 public:
-    // dropDownList=true: pick from the list only.
-    ComboBox(Container& parent, int x, int y, int w, int h, bool dropDownList = true);
+    ComboBox(Container& parent, int x, int y, int w, int h, ComboBoxOptions options = {});
+    // The older form: dropDownList=true picks from the list only.
+    ComboBox(Container& parent, int x, int y, int w, int h, bool dropDownList)
+        : ComboBox(parent, x, y, w, h, ComboBoxOptions{dropDownList}) {}
     void AddItem(const std::wstring& text);
     void Clear();
     int Count() const;
@@ -309,9 +386,15 @@ public:
 std::wstring TimePickerFormat(const std::wstring& localeTimeFormat);
 
 // Date or time picker. A time picker shows the user's time format as TimePickerFormat makes it.
+struct DateTimePickerOptions {
+    bool timeOnly = false;   // a time picker (else a date picker)
+};
 class DateTimePicker : public Control {
 public:
-    DateTimePicker(Container& parent, int x, int y, int w, int h, bool timeOnly);
+    DateTimePicker(Container& parent, int x, int y, int w, int h, DateTimePickerOptions options);
+    // The older form: timeOnly=true makes a time picker.
+    DateTimePicker(Container& parent, int x, int y, int w, int h, bool timeOnly)
+        : DateTimePicker(parent, x, y, w, h, DateTimePickerOptions{timeOnly}) {}
     SYSTEMTIME Value() const;
     void SetValue(const SYSTEMTIME& value);
     std::function<void()> OnChange;
@@ -339,7 +422,7 @@ public:
     std::function<void()> OnMouseDown, OnMouseUp;
     void SetHandCursor(bool hand) { hand_ = hand; }
     void Click();
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 private:
     HBITMAP bitmap_ = nullptr;
     bool hand_ = false, inside_ = false, pressed_ = false;
@@ -353,7 +436,7 @@ public:
     void SetActive(bool active);
     bool Active() const { return active_; }
     int Frame() const { return frame_; }
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 private:
     bool active_ = false;
     int frame_ = 0;
@@ -392,10 +475,16 @@ struct ListViewOptions {
     bool editLabels = false;
     bool showHeader = true;
     bool sortOnColumnClick = false;   // built-in: text compare of the column, toggling direction
+    // The rows are kept by the list object and the control only asks for the rows it draws
+    // (a virtual list view): adding, clearing and closing cost next to nothing with hundreds of
+    // thousands of rows, and rows added between BeginUpdate and EndUpdate show as they come.
+    // No in-place renaming.
+    bool ownerData = false;
 };
 
 class ListView : public Control {
 public:
+    // ui::ListView lv{page, 4, 4, 476, 260, {.checkBoxes = true, .multiSelect = true}};
     ListView(Container& parent, int x, int y, int w, int h, ListViewOptions options = {});
 
     int AddColumn(const std::wstring& caption, int width, bool rightAlign = false);
@@ -403,10 +492,20 @@ public:
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     std::wstring ColumnCaption(int column) const;
+    // The column that takes the width the others leave whenever the list changes size (-1: none).
+    void SetFillColumn(int column);
+    // Every column but the fill column as wide as its caption and the texts of the first
+    // `sampleRows` rows need (at most maxWidth), then the fill column takes the rest.
+    void FitColumnsToContent(int sampleRows = 300, int maxWidth = 400);
+    // Owner data: a column of paths whose texts, when too long, are drawn with the ellipsis in
+    // the middle (the file name stays in sight), the whole text shown as the row's tip.
+    void SetPathColumn(int column);
 
-    void SetSmallImages(HIMAGELIST images);   // not owned
+    void SetSmallImages(HIMAGELIST images);   // not owned (shared lists stay alive)
     // Appends a row; returns its index. Sub-items of the other columns start empty.
     int AddItem(const std::wstring& caption, int image = -1);
+    // Appends a row with the texts of its columns in order.
+    int AddItemRow(const std::vector<std::wstring>& texts, int image = -1);
     int InsertItem(int index, const std::wstring& caption, int image = -1);
     void DeleteItem(int index);
     void Clear();
@@ -414,8 +513,10 @@ public:
 
     std::wstring ItemText(int index, int column = 0) const;
     void SetItemText(int index, int column, const std::wstring& text);
+    // The text of the cell is asked of CallbackText when it is needed.
+    void SetItemTextCallback(int index, int column);
     int ItemImage(int index) const;
-    void SetItemImage(int index, int image);
+    void SetItemImage(int index, int image);   // I_IMAGECALLBACK: asked of CallbackImage
     // A number kept with the row (moves with it when sorting).
     intptr_t ItemData(int index) const;
     void SetItemData(int index, intptr_t data);
@@ -433,6 +534,7 @@ public:
     void SetFocused(int index);
     void EnsureVisible(int index);
     bool IsEditing() const;                     // a caption is being renamed in place
+    bool OwnerData() const { return options_.ownerData; }
 
     void BeginUpdate();
     void EndUpdate();
@@ -449,12 +551,39 @@ public:
     PopupMenu* ContextMenu = nullptr;           // opened by right click / menu key
 
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
+    bool HandleContextMenu(int x, int y, bool fromKeyboard) override;
+    void Resized() override;
+
+protected:
+    // The texts and images of cells set to be asked for (SetItemTextCallback, I_IMAGECALLBACK).
+    virtual std::wstring CallbackText(int index, int column) { return std::wstring(); }
+    virtual int CallbackImage(int index) { return -1; }
+
 private:
     ListViewOptions options_;
     int updating_ = 0;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     bool suppressCheckEvents_ = false;
+    int fillColumn_ = -1, pathColumn_ = -1;
+    // Owner data: the rows, and how many of them the control has been told about.
+    struct Row {
+        std::wstring cells;        // the column texts, each ended by a null character
+        int image = -1;
+        intptr_t data = 0;
+        unsigned callbacks = 0;    // bit c: column c is asked of CallbackText
+        bool checked = false;
+    };
+    std::vector<Row> rows_;
+    mutable size_t shownCount_ = 0;
+    mutable DWORD lastSync_ = 0;
+    HWND Synced() const;           // the handle, after the control has the current row count
+    void SyncCount(bool force) const;
+    void FillDisplayInfo(NMLVDISPINFOW* info);
+    static std::wstring Cell(const Row& row, int column);
+    static void SetCell(Row& row, int column, const std::wstring& text);
+    void RedrawRow(int index);
+    void ToggleCheck(int index);
 };
 
 // --- page control ----------------------------------------------------------------------------
@@ -489,6 +618,7 @@ public:
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     RECT PageRect() const;               // client area of a page, 96-DPI pixels
     void Relayout();                     // the pages take the control's size (SetBounds calls it)
+    void Resized() override { Relayout(); }
 private:
     friend class TabPage;
     friend class FormSettings;
@@ -500,27 +630,56 @@ private:
 };
 
 // --- tool bar and status bar ------------------------------------------------------------------
+struct ToolBarOptions {
+    bool docked = true;        // at the top of the parent, as wide as it; else placed by bounds
+    int x = 0, y = 0, w = 0;   // the place of an undocked bar (96-DPI pixels)
+    bool captions = true;      // captions under the pictures (buttons added with one)
+};
+
 class ToolBar : public Control {
 public:
-    ToolBar(Container& parent, HIMAGELIST images);   // docked at the top of the parent
+    ToolBar(Container& parent, HIMAGELIST images, ToolBarOptions options = {});
     struct ToolButton {
         int id;
         std::wstring hint;
         std::function<void()> OnClick;
+        std::function<void()> OnDropDown;   // the arrow part of a drop-down button
         void Click();                    // runs OnClick (exceptions reported)
+        void DropDown();                 // runs OnDropDown (exceptions reported)
+        void SetEnabled(bool enabled);
+        bool Enabled() const;
+        RECT ScreenRect() const;         // where the button is on the screen
+        ToolBar* bar = nullptr;
     };
+    struct ButtonArgs {
+        int image = -1;
+        std::wstring caption;            // shown under the picture ("&Remove": Alt+R presses it)
+        std::wstring hint;               // tool tip
+        std::function<void()> onClick;
+        std::function<void()> onDropDown;   // set: the button carries a drop-down arrow
+    };
+    // tb.AddButton({.image = kImgRemove, .caption = L"Remove", .hint = L"...", .onClick = ...})
+    ToolButton& AddButton(ButtonArgs args);
+    // A picture-only button.
     ToolButton& AddButton(int imageIndex, const std::wstring& hint, std::function<void()> onClick = {});
     void AddSeparator();
     void SetButtonEnabled(ToolButton& button, bool enabled);
     bool ButtonEnabled(const ToolButton& button) const;
     int Height() const;
     bool HandleCommand(WORD code) override;
+    bool HandleCommandFrom(WORD id, WORD code) override;
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
+    void ParentResized() override;
     bool HandleToolCommand(int id);
     ToolButton* FindButton(int id) const;
+    // Presses the button whose caption has this access key (Alt+key); true when one did.
+    bool PressAccessKey(wchar_t key);
+    bool HandleAccessKey(wchar_t key) override;
 private:
+    ToolBarOptions options_;
     std::vector<std::unique_ptr<ToolButton>> buttons_;
     int nextId_ = 100;
+    void Fit();
 };
 
 class StatusBar : public Control {
@@ -537,11 +696,24 @@ public:
     // A progress bar drawn over a panel (created on first use, hidden until shown).
     ProgressBar& PanelProgress(int panel);
     void Relayout();                     // after the parent changed size
+    void ParentResized() override;
 private:
     std::vector<int> widths_;
     std::vector<std::wstring> texts_;
     std::unique_ptr<ProgressBar> progress_;
     int progressPanel_ = -1;
+};
+
+// --- wait cursor ------------------------------------------------------------------------------
+// The hourglass for the lifetime of the object (a lengthy step on the interface thread).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+private:
+    HCURSOR previous_;
 };
 
 // --- image lists ------------------------------------------------------------------------------

@@ -193,44 +193,30 @@ int TFileListView::AddDeferredFile(const std::wstring& path, const FoundFile& in
     return row;
 }
 
-bool TFileListView::HandleNotify(NMHDR* hdr, LRESULT& result) {
-    if (hdr->code != LVN_GETDISPINFOW) return ui::ListView::HandleNotify(hdr, result);
-    auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
-    LVITEMW& it = di->item;
-    auto found = deferred_.find(ItemText(it.iItem, 0));
-    RowDetails none;
-    const RowDetails* d = &none;
-    if (found != deferred_.end()) {
-        Deferred& row = found->second;
-        if (!row.resolved) {
-            row.resolved = true;   // once, even when the handler throws
-            if (OnRowDetails) {
-                OnRowDetails(row.path, row.size, row.details);
-            } else {
-                row.details.fileVersion = FileVersionString(row.path, L"FileVersion");
-                row.details.productVersion = FileVersionString(row.path, L"ProductVersion");
-            }
+const TFileListView::RowDetails& TFileListView::Details(int row) {
+    static const RowDetails none;
+    auto found = deferred_.find(ItemText(row, 0));
+    if (found == deferred_.end()) return none;
+    Deferred& d = found->second;
+    if (!d.resolved) {
+        d.resolved = true;   // once, even when the handler throws
+        if (OnRowDetails) {
+            OnRowDetails(d.path, d.size, d.details);
+        } else {
+            d.details.fileVersion = FileVersionString(d.path, L"FileVersion");
+            d.details.productVersion = FileVersionString(d.path, L"ProductVersion");
         }
-        d = &row.details;
     }
-    if ((it.mask & LVIF_IMAGE) && it.iSubItem == 0) it.iImage = d->image;
-    if ((it.mask & LVIF_TEXT) && it.pszText && it.cchTextMax > 0) {
-        const std::wstring& text =
-            it.iSubItem == 5 ? d->fileVersion : it.iSubItem == 6 ? d->productVersion : std::wstring();
-        size_t n = std::min(text.size(), static_cast<size_t>(it.cchTextMax - 1));
-        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), it.pszText);
-        it.pszText[n] = L'\0';
-    }
-    result = 0;
-    return true;
+    return d.details;
 }
 
-void TFileListView::SetCallbackText(int row, int column) {
-    LVITEMW it{};
-    it.iSubItem = column;
-    it.pszText = LPSTR_TEXTCALLBACKW;
-    ::SendMessageW(Handle(), LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it));
+std::wstring TFileListView::CallbackText(int index, int column) {
+    if (column != 5 && column != 6) return std::wstring();
+    const RowDetails& d = Details(index);
+    return column == 5 ? d.fileVersion : d.productVersion;
 }
+
+int TFileListView::CallbackImage(int index) { return Details(index).image; }
 
 int TFileListView::AddRow(const std::wstring& path, const std::wstring& typeName, const FoundFile& info,
                           bool readVersions, bool deferred) {
@@ -244,14 +230,12 @@ int TFileListView::AddRow(const std::wstring& path, const std::wstring& typeName
     size_t e = type.find_last_not_of(L" \t");
     type = b == std::wstring::npos ? std::wstring() : type.substr(b, e - b + 1);
 
-    int row = AddItem(LowerAsciiLetters(path), deferred ? I_IMAGECALLBACK : -1);
-    SetItemText(row, 1, std::to_wstring(info.size));   // the whole size: files beyond 2 GB are common
-    SetItemText(row, 2, type);
-    SetItemText(row, 3, when);
-    SetItemText(row, 4, AttributeText(info.attributes));
+    // The whole size: files beyond 2 GB are common.
+    int row = AddItemRow({LowerAsciiLetters(path), std::to_wstring(info.size), type, when, AttributeText(info.attributes)},
+                         deferred ? I_IMAGECALLBACK : -1);
     if (deferred) {
-        SetCallbackText(row, 5);
-        SetCallbackText(row, 6);
+        SetItemTextCallback(row, 5);
+        SetItemTextCallback(row, 6);
     } else if (readVersions) {
         SetItemText(row, 5, FileVersionString(path, L"FileVersion"));
         SetItemText(row, 6, FileVersionString(path, L"ProductVersion"));

@@ -58,8 +58,6 @@ public:
     // Forgets the details of deferred rows (rows still in the list ask again).
     void ClearDeferred() { deferred_.clear(); }
 
-    bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
-
     // As a click on the heading: the current column again reverses the direction, another
     // column sorts ascending.
     void SortByColumn(int column);
@@ -67,6 +65,10 @@ public:
     bool SortAscending() const { return ascending_; }
 
     static ui::ListViewOptions DefaultOptions();
+
+protected:
+    std::wstring CallbackText(int index, int column) override;
+    int CallbackImage(int index) override;
 
 private:
     int sortColumn_ = 1;
@@ -80,7 +82,7 @@ private:
         RowDetails details;
     };
     std::unordered_map<std::wstring, Deferred> deferred_;   // by caption
-    void SetCallbackText(int row, int column);
+    const RowDetails& Details(int row);
     const std::wstring* TypeName(const std::wstring& path, DWORD attributes);
     int AddRow(const std::wstring& path, const std::wstring& type, const FoundFile& info, bool readVersions,
                bool deferred = false);

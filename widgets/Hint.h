@@ -17,7 +17,7 @@ public:
 
     ui::Label lblHeading{*this, 56, 10, 300, 20, L"Hints and Tips..."};
     ui::Picture imgHint{*this, 12, 8, 32, 32};
-    ui::Edit mmoHint{*this, 12, 46, 356, 120, L"", true, true};
+    ui::Edit mmoHint{*this, 12, 46, 356, 120, L"", {.multiline = true, .readOnly = true}};
     ui::CheckBox cbShowHint{*this, 12, 174, 356, 18, L"&Show hints on this subject again"};
     ui::CheckBox cbAllHints{*this, 12, 196, 356, 18, L"Show &hints"};
     ui::Button cmdOK{*this, 293, 222, 75, 25, L"&OK"};

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/shellopen.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 
@@ -119,6 +120,14 @@ void CheckFixedDrivesOnFirstUse(const std::wstring& key, const std::wstring& sub
 void ShowRegistryAccessError() {
     ui::ShowMessage(L"Kestrune was unable to access the System Registry.\r\rIf you are running under Windows NT you "
                     L"must be logged in as an \"Administrator\" in order to access this function.");
+}
+
+bool OpenFileOrSay(const std::wstring& path, const std::wstring& verb, const std::wstring& params) {
+    if (ShellOpen(path, verb, params)) return true;
+    ui::MessageBox(L"Windows could not open \"" + path + L"\".\r\rThe file may be gone, or no program is associated "
+                   L"with this kind of file.",
+                   ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::OK);
+    return false;
 }
 
 bool IsValidFileName(const std::wstring& text, const std::wstring& label) {

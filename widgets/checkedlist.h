@@ -29,5 +29,8 @@ enum ListImage { kImgExcludedFolder = 3, kImgFolder = 9, kImgFileMask = 10, kImg
 
 // --- messages ---------------------------------------------------------------------------------
 void ShowRegistryAccessError();
+// Opens a file with the shell (verb "open" or another); when that fails, says so in a message
+// naming the file, and answers false.
+bool OpenFileOrSay(const std::wstring& path, const std::wstring& verb = L"open", const std::wstring& params = L"");
 // False (after a message naming the characters a file name cannot hold) when text holds one.
 bool IsValidFileName(const std::wstring& text, const std::wstring& label);

@@ -21,13 +21,16 @@ const std::vector<HelpTopicText>& HelpTopics() {
          L"- Startup: the programs that start with Windows.\r\n"
          L"- Install Monitor: the changes an installer makes.\r\n"
          L"- Schedule: unattended junk, eraser and registry runs.\r\n\r\n"
-         L"Every tool lists what it found with check boxes; only the checked rows are removed. Every tool writes "
-         L"a plain-text log beside the program; the Logs button shows the logs and the running totals."},
+         L"Every tool lists what it found. Select the rows to remove (Ctrl+A selects them all) and press Remove "
+         L"or Del. The registry and uninstall tools first write what they remove to an undo file in the Registry "
+         L"Backup folder beside the program; opening that file puts it back. Every tool writes a plain-text log "
+         L"beside the program; the Logs button shows the logs and the running totals."},
         {L"Cleaning_your_system_of_junk_and_obsolete_files", L"Cleaning junk and obsolete files",
          L"The junk cleaner searches the chosen drives for the checked file types (for example *.tmp, *.bak, "
          L"~*.*), the checked folders, the temporary folder and, when asked, zero-length files. Excluded folders "
-         L"are never searched. Check the files to remove and choose whether they go to the recycle bin, are "
-         L"deleted or are moved to a folder. Files in use are skipped and reported."},
+         L"are never searched. Select the files to remove in the result list (Ctrl+A selects them all) and press "
+         L"Remove or Del; the Removal tab chooses whether they go to the recycle bin, are deleted or are moved to "
+         L"a folder. Files in use are skipped and reported."},
         {L"Ensuring_your_personal_or_company_privacy", L"Erasing Internet and usage traces",
          L"The eraser removes the traces the options name: the browser cache, cookies and history, the typed "
          L"addresses, the recent-documents list and other most-recently-used lists. Files that Windows keeps "
@@ -37,15 +40,19 @@ const std::vector<HelpTopicText>& HelpTopics() {
          L"repairs, recycles, deletes or moves the checked shortcuts."},
         {L"Removing_invalid_uninstaller_information", L"Removing invalid uninstall entries",
          L"This tool lists the entries of the Windows uninstall list whose uninstall program is missing. Removing "
-         L"an entry deletes its registry key only; what is removed is first written to an undo file in the "
-         L"Registry Backup folder, which can be imported to put it back."},
+         L"an entry deletes its registry key only; what is removed is first written to an undo file, one per "
+         L"window session, named Undo_<date>_<time>.reg in the Registry Backup folder beside the program; "
+         L"opening that file puts the entry back."},
         {L"Finding_and_removing_duplicate_files", L"Finding duplicate files",
          L"The duplicate finder groups files with equal size and content (or equal name, or equal date and time). "
          L"Not every duplicate can be removed: check each group carefully before removing anything."},
         {L"Cleaning_your_system_registry", L"Cleaning the registry",
          L"The registry cleaner lists registry values that name files or folders that no longer exist, and "
-         L"shared-DLL entries whose file is gone. Every value is written to an undo file before it is deleted. "
-         L"A full backup of the registry can be made before a scan and restored from the Backup tab."},
+         L"shared-DLL entries whose file is gone. Select the rows to remove and press Remove or Del (Ctrl+Del "
+         L"removes them all). Every value is first written to an undo file, one per window session, named "
+         L"Undo_<date>_<time>.reg in the Registry Backup folder beside the program; opening that file puts the "
+         L"removed values back. On Windows NT and its successors the Backup / Restore tab of older Windows "
+         L"versions is not shown."},
         {L"Managing_startup_applications", L"Managing startup programs",
          L"The startup manager lists the programs started with Windows from the registry Run lists, Win.ini and "
          L"the StartUp folder. Entries can be disabled, enabled, edited, added and deleted."},

@@ -25,7 +25,7 @@ public:
     void ShowTopic(const std::wstring& name);
     const std::wstring& TopicName() const { return topic_; }
     ui::Label lblTitle{*this, 12, 10, 516, 22, L""};
-    ui::Edit mmoText{*this, 12, 38, 516, 300, L"", true, true};
+    ui::Edit mmoText{*this, 12, 38, 516, 300, L"", {.multiline = true, .readOnly = true}};
     ui::Button cmdClose{*this, 453, 348, 75, 25, L"&Close"};
 private:
     std::wstring topic_;

@@ -1,4 +1,5 @@
-// The list view driven hidden: check boxes, selection, sorting with item data, column sorting.
+// The list view driven hidden: check boxes, selection, sorting with item data, column sorting;
+// the same behaviour of an owner-data list, which also fills and closes with half a million rows.
 #include <gtest/gtest.h>
 #include "tests/support/testenv.h"
 #include "ui/ui.h"
@@ -21,14 +22,19 @@ struct ListForm : ui::Form {
     }
 };
 
-ui::ListViewOptions Checks() {
-    ui::ListViewOptions o;
-    o.checkBoxes = true;
-    o.multiSelect = true;
-    return o;
-}
+// Every test of the list's behaviour runs on a plain list and on an owner-data list.
+class ListViewModes : public ::testing::TestWithParam<bool> {
+protected:
+    ui::ListViewOptions Options(ui::ListViewOptions o = {}) const {
+        o.ownerData = GetParam();
+        return o;
+    }
+    ui::ListViewOptions Checks() const { return Options({.checkBoxes = true, .multiSelect = true}); }
+};
+INSTANTIATE_TEST_SUITE_P(ListView, ListViewModes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OwnerData" : "Plain"; });
 
-TEST(ListView, CheckBoxesFireOnItemCheckedOnlyOnChange) {
+TEST_P(ListViewModes, CheckBoxesFireOnItemCheckedOnlyOnChange) {
     ListForm f(Checks());
     std::vector<int> fired;
     f.lv.OnItemChecked = [&](int i) { fired.push_back(i); };
@@ -46,11 +52,9 @@ TEST(ListView, CheckBoxesFireOnItemCheckedOnlyOnChange) {
     EXPECT_EQ(f.lv.CheckedCount(), 1);
 }
 
-TEST(ListView, SelectionSingleAndMulti) {
+TEST_P(ListViewModes, SelectionSingleAndMulti) {
     for (bool multi : {false, true}) {
-        ui::ListViewOptions o;
-        o.multiSelect = multi;
-        ListForm f(o);
+        ListForm f(Options({.multiSelect = multi}));
         int changes = 0;
         f.lv.OnSelectionChanged = [&] { ++changes; };
         f.Fill({{L"a", 1}, {L"b", 2}, {L"c", 3}});
@@ -71,7 +75,7 @@ TEST(ListView, SelectionSingleAndMulti) {
     }
 }
 
-TEST(ListView, SortByNumberKeepsDataChecksAndSubItemsWithRows) {
+TEST_P(ListViewModes, SortByNumberKeepsDataChecksAndSubItemsWithRows) {
     ListForm f(Checks());
     f.Fill({{L"ten", 10}, {L"two", 2}, {L"hundred", 100}, {L"one", 1}});
     f.lv.SetChecked(2, true);   // "hundred"
@@ -95,10 +99,8 @@ TEST(ListView, SortByNumberKeepsDataChecksAndSubItemsWithRows) {
     EXPECT_EQ(fired, 0);   // moving rows is no check change
 }
 
-TEST(ListView, ColumnClickSortsByTextTogglingDirection) {
-    ui::ListViewOptions o;
-    o.sortOnColumnClick = true;
-    ListForm f(o);
+TEST_P(ListViewModes, ColumnClickSortsByTextTogglingDirection) {
+    ListForm f(Options({.sortOnColumnClick = true}));
     f.Fill({{L"beta", 2}, {L"Alpha", 1}, {L"gamma", 3}});
     std::vector<int> clicked;
     f.lv.OnColumnClick = [&](int c) { clicked.push_back(c); };
@@ -124,8 +126,8 @@ TEST(ListView, ColumnClickSortsByTextTogglingDirection) {
     EXPECT_EQ(clicked, (std::vector<int>{0, 0}));
 }
 
-TEST(ListView, ColumnsAndRows) {
-    ListForm f({});
+TEST_P(ListViewModes, ColumnsAndRows) {
+    ListForm f(Options());
     EXPECT_EQ(f.lv.ColumnCount(), 2);
     EXPECT_EQ(f.lv.ColumnCaption(1), L"Size");
     EXPECT_EQ(f.lv.ColumnWidth(0), 120);
@@ -141,6 +143,127 @@ TEST(ListView, ColumnsAndRows) {
     EXPECT_EQ(f.lv.ItemText(0), L"b");
     f.lv.Clear();
     EXPECT_EQ(f.lv.Count(), 0);
+}
+
+// The control's own idea of the row count (what it draws and scrolls over).
+int ControlRows(const ui::ListView& lv) { return ListView_GetItemCount(lv.Handle()); }
+
+// Half a million rows, as a scan of zero-length files gives: they are all there, the control shows
+// them while they are still being added inside BeginUpdate, selection and removal work at the
+// far end, and clearing and closing leave nothing behind.
+TEST(ListViewOwnerData, HalfAMillionRowsFillShowAsTheyComeAndClose) {
+    constexpr int kRows = 500000;
+    auto f = std::make_unique<ListForm>(ui::ListViewOptions{.multiSelect = true, .ownerData = true});
+    f->Show();
+    f->lv.BeginUpdate();
+    for (int i = 0; i < kRows / 2; ++i)
+        f->lv.AddItemRow({L"c:\\zero\\f" + std::to_wstring(i) + L".dat", L"0"});
+    ::Sleep(150);
+    f->lv.AddItemRow({L"c:\\zero\\half.dat", L"0"});
+    ui::ProcessMessages();
+    // Still inside BeginUpdate, the rows added so far are already in the control.
+    EXPECT_EQ(ControlRows(f->lv), kRows / 2 + 1);
+    for (int i = kRows / 2 + 1; i < kRows; ++i)
+        f->lv.AddItemRow({L"c:\\zero\\f" + std::to_wstring(i) + L".dat", L"0"});
+    f->lv.EndUpdate();
+    ASSERT_EQ(f->lv.Count(), kRows);
+    EXPECT_EQ(ControlRows(f->lv), kRows);
+    EXPECT_EQ(f->lv.ItemText(kRows - 1), L"c:\\zero\\f499999.dat");
+    EXPECT_EQ(f->lv.ItemText(kRows / 2), L"c:\\zero\\half.dat");
+    EXPECT_EQ(f->lv.ItemText(12345, 1), L"0");
+
+    // The text the control draws is the row's.
+    wchar_t buf[64] = {};
+    LVITEMW it{};
+    it.iSubItem = 0;
+    it.pszText = buf;
+    it.cchTextMax = 64;
+    ::SendMessageW(f->lv.Handle(), LVM_GETITEMTEXTW, kRows - 2, reinterpret_cast<LPARAM>(&it));
+    EXPECT_STREQ(buf, L"c:\\zero\\f499998.dat");
+
+    f->lv.SetSelected(kRows - 2, true);
+    f->lv.SetSelected(kRows - 1, true);
+    EXPECT_EQ(f->lv.SelectedIndices(), (std::vector<int>{kRows - 2, kRows - 1}));
+    f->lv.DeleteItem(kRows - 2);
+    EXPECT_EQ(f->lv.Count(), kRows - 1);
+    EXPECT_EQ(ControlRows(f->lv), kRows - 1);
+    // The selection moved with the row behind the removed one.
+    EXPECT_EQ(f->lv.SelectedIndices(), (std::vector<int>{kRows - 2}));
+    EXPECT_EQ(f->lv.ItemText(kRows - 2), L"c:\\zero\\f499999.dat");
+    f->lv.SelectAll(false);
+    EXPECT_EQ(f->lv.SelectedCount(), 0);
+    f->lv.SetSelected(0, true);
+
+    f->lv.Clear();
+    EXPECT_EQ(f->lv.Count(), 0);
+    EXPECT_EQ(ControlRows(f->lv), 0);
+    EXPECT_EQ(f->lv.SelectedCount(), 0);
+    f->lv.AddItemRow({L"again", L"1"});
+    EXPECT_EQ(ControlRows(f->lv), 1);
+    f->Close();
+    EXPECT_EQ(f->lv.Handle(), nullptr);
+    f.reset();
+}
+
+// Cells whose text or image is asked for when needed: the same answers through ItemText,
+// ItemImage and what the control draws, in both modes.
+TEST_P(ListViewModes, CallbackCellsAskTheirOwner) {
+    struct Asking : ui::ListView {
+        using ui::ListView::ListView;
+        int asked = 0;
+        std::wstring CallbackText(int index, int column) override {
+            ++asked;
+            return L"v" + std::to_wstring(index) + L"." + std::to_wstring(column);
+        }
+        int CallbackImage(int index) override { return index + 1; }
+    };
+    ui::Form f(L"List", 300, 200);
+    Asking lv(f, 0, 0, 300, 200, Options());
+    lv.AddColumn(L"Name", 100);
+    lv.AddColumn(L"Version", 100);
+    int row = lv.AddItemRow({L"a.exe", L""}, I_IMAGECALLBACK);
+    lv.SetItemTextCallback(row, 1);
+    EXPECT_EQ(lv.ItemText(row, 0), L"a.exe");
+    EXPECT_EQ(lv.ItemText(row, 1), L"v0.1");
+    EXPECT_EQ(lv.ItemImage(row), 1);
+    lv.SetItemText(row, 1, L"fixed");
+    EXPECT_EQ(lv.ItemText(row, 1), L"fixed");
+    f.Close();
+}
+
+// A list never frees the image list it shows: the common list of every window outlives the
+// first window that closes.
+TEST(ListView, SharedImagesOutliveTheList) {
+    ui::ImageList images{16};
+    images.AddDrawn([](HDC dc, const RECT& rc) { ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH))); });
+    for (bool ownerData : {false, true}) {
+        auto f = std::make_unique<ListForm>(ui::ListViewOptions{.ownerData = ownerData});
+        f->lv.SetSmallImages(images.Handle());
+        f->lv.AddItem(L"row", 0);
+        f->Close();
+        f.reset();
+        EXPECT_EQ(ImageList_GetImageCount(images.Handle()), 1) << ownerData;
+    }
+}
+
+// The fill column takes what the others leave, also after the list grew with its window.
+TEST(ListView, FillColumnFollowsTheListWidth) {
+    ui::Form f(L"List", 400, 200, ui::FormStyle::Sizeable);
+    ui::ListView lv{f, 0, 0, 400, 200, {.ownerData = true}};
+    lv.AddColumn(L"Name", 100);
+    lv.AddColumn(L"Size", 60);
+    lv.SetAnchors({.right = true, .bottom = true});
+    lv.SetFillColumn(0);
+    int before = lv.ColumnWidth(0);
+    EXPECT_GT(before, 250);
+    ::SetWindowPos(f.Handle(), nullptr, 0, 0, ui::Scale(800), ui::Scale(400), SWP_NOMOVE | SWP_NOZORDER);
+    RECT b = lv.Bounds();
+    EXPECT_GT(b.right - b.left, 700);
+    EXPECT_GT(lv.ColumnWidth(0), before + 300);
+    lv.AddItemRow({L"c:\\a rather long folder name\\file.tmp", L"123456789"});
+    lv.FitColumnsToContent();
+    EXPECT_GE(lv.ColumnWidth(1), 60);
+    f.Close();
 }
 
 }  // namespace

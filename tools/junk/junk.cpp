@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/removal.h"
+#include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
 #include "scan/SHFileOp.h"
@@ -23,12 +24,6 @@ constexpr const wchar_t* kRemoveItemText =
     L"If you would merely like to exclude this item you may do so by \"unchecking\" its corresponding box.";
 constexpr const wchar_t* kRemoveFolderHint =
     L"Remove the selected folder location.  To temporarily exclude locations \"uncheck\" their box.";
-
-struct WaitCursor {
-    HCURSOR old;
-    WaitCursor() : old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(old); }
-};
 
 std::vector<std::wstring> CheckedTexts(const ui::ListView& list) {
     std::vector<std::wstring> out;
@@ -48,6 +43,24 @@ ui::ListViewOptions DriveOptions() {
     ui::ListViewOptions o = TDiskListView::DefaultOptions();
     o.checkBoxes = true;
     return o;
+}
+
+// The file types are stored as comma-separated lists, so a comma cannot be kept inside a mask or
+// a description: a mask with one is refused, a description gets semicolons, and the user is told.
+bool MaskFitsStoredList(const std::wstring& mask) {
+    if (mask.find(L',') == std::wstring::npos) return true;
+    ui::MessageBox(L"A file type cannot contain a comma: \"" + mask + L"\" was not taken.\r\rAdd each file type on its own.",
+                   ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::OK);
+    return false;
+}
+
+std::wstring DescriptionForStoredList(std::wstring desc) {
+    if (desc.find(L',') == std::wstring::npos) return desc;
+    for (auto& c : desc)
+        if (c == L',') c = L';';
+    ui::MessageBox(L"A description cannot contain a comma; it is kept as \"" + desc + L"\".", ui::ApplicationTitle(),
+                   ui::MsgIcon::Information, ui::MsgButtons::OK);
+    return desc;
 }
 
 // The first bytes of a file tell whether it can carry icons or a version resource.
@@ -71,7 +84,7 @@ std::wstring ExactPath(const std::wstring& path) {
 }  // namespace
 
 TfrmJunk::TfrmJunk()
-    : ui::Form(kJunkCaption, 640, 560, ui::FormStyle::Dialog),
+    : ui::Form(kJunkCaption, 640, 560, ui::FormStyle::Sizeable),
       PageControl1(*this, 8, 8, 520, 250),
       TabSheet1(PageControl1, L"Drive(s) to Scan"),
       TabSheet2(PageControl1, L"Files to Find"),
@@ -117,13 +130,21 @@ TfrmJunk::TfrmJunk()
       cmdExit(*this, 538, 62, 94, 27, L"&Exit"),
       cmdHelp(*this, 538, 94, 94, 27, L"&Help"),
       aviSearch(*this, 565, 140, 40, 40),
-      tb(*this, 8, 264, 624, 32),
-      cmdDelete(tb, 0, 3, 92, 26, L"Remove"),
-      cmdDeleteMenu(tb, 92, 3, 18, 26, L"v"),
-      cmdView(tb, 118, 3, 92, 26, L"QuickView"),
-      cmdProps(tb, 214, 3, 92, 26, L"Properties"),
-      lv(*this, 8, 300, 624, 228,
-         {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"}),
+      tb(*this, commontools().ilCommon16.Handle(), {.docked = false, .x = 8, .y = 262, .w = 624}),
+      cmdDelete(tb.AddButton({.image = kImgDelete, .caption = L"Remove", .hint = L"Remove the selected file(s)",
+                              .onClick = [this] { if (lv.SelectedCount() > 0) cmdDeleteClick(); },
+                              .onDropDown = [this] { RECT rc = cmdDelete.ScreenRect(); pmDelete.Popup(Handle(), rc.left, rc.bottom); }})),
+      cmdView((tb.AddSeparator(), tb.AddButton({.image = kImgView, .caption = L"QuickView", .hint = L"View the selected file",
+                                                .onClick = [this] { cmdViewClick(); }}))),
+      cmdProps(tb.AddButton({.image = kImgProperties, .caption = L"Properties",
+                             .hint = L"Show the properties of the selected file", .onClick = [this] { cmdPropsClick(); }})),
+      lv(*this, 8, 304, 624, 224,
+         {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"},
+         [] {
+             ui::ListViewOptions o = TFileListView::DefaultOptions();
+             o.ownerData = true;
+             return o;
+         }()),
       sb(*this, {200}) {
     FormCreate();
 }
@@ -137,6 +158,14 @@ void TfrmJunk::FormCreate() {
     HelpTopic = kJunkHelpTopic;
     KeyPreview = true;
     DefaultButton = &cmdGo;
+    // Esc closes the window as Exit does (disabled, and so inert, while a scan runs).
+    CancelButton = &cmdExit;
+    // The result list grows with the window; the pages and their buttons keep their place.
+    SetMinClientSize(640, 480);
+    tb.SetAnchors({.right = true});
+    lv.SetAnchors({.right = true, .bottom = true});
+    lv.SetFillColumn(0);
+    lv.SetPathColumn(0);
     cmdGo.SetHint(L"Begin scanning for files");
     cmdExit.SetHint(L"Exit the Junk and Obsolete File tool");
     cmdHelp.SetHint(L"Documentation for this tool");
@@ -315,15 +344,7 @@ void TfrmJunk::FormCreate() {
     cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     PageControl1.OnChanging = [this] { return PageControl1Changing(); };
 
-    cmdDelete.OnClick = [this] { if (lv.SelectedCount() > 0) cmdDeleteClick(); };
-    cmdView.OnClick = [this] { cmdViewClick(); };
-    cmdProps.OnClick = [this] { cmdPropsClick(); };
     BuildMenus();
-    cmdDeleteMenu.OnClick = [this] {
-        RECT rc;
-        ::GetWindowRect(cmdDeleteMenu.Handle(), &rc);
-        pmDelete.Popup(Handle(), rc.left, rc.bottom);
-    };
 
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
@@ -412,8 +433,9 @@ void TfrmJunk::cmdAddNewClick() {
     ShowHintOnce(L"JunkAdd", L"Use this option to add specific files or file extensions to look for when scanning "
                              L"your drives.  Wildcards such as \"*\" and \"?\" are supported.");
     std::wstring mask = ui::InputBox(L"Add New File Type", L"Extension or name of the file you wish to scan for:", L"");
-    if (mask.empty()) return;
+    if (mask.empty() || !MaskFitsStoredList(mask)) return;
     std::wstring desc = ui::InputBox(L"New File Type Description", L"Enter a short description for this new file type:", L" ");
+    desc = DescriptionForStoredList(desc);
     int i = lvScan.AddItem(mask, kImgFileType);
     lvScan.SetItemText(i, 1, desc);
     lvScan.SetChecked(i, true);
@@ -423,10 +445,12 @@ void TfrmJunk::cmdAddNewClick() {
 void TfrmJunk::lvScanDblClick() {
     int i = lvScan.SelectedIndex();
     if (i < 0) return;
-    lvScan.SetItemText(i, 0, ui::InputBox(L"Modify File Type", L"Extension or name of the file you wish to scan for:",
-                                          lvScan.ItemText(i, 0)));
-    lvScan.SetItemText(i, 1, ui::InputBox(L"Modify File Type Description", L"Enter a short description for this file type:",
-                                          lvScan.ItemText(i, 1)));
+    std::wstring mask =
+        ui::InputBox(L"Modify File Type", L"Extension or name of the file you wish to scan for:", lvScan.ItemText(i, 0));
+    if (MaskFitsStoredList(mask)) lvScan.SetItemText(i, 0, mask);
+    lvScan.SetItemText(i, 1, DescriptionForStoredList(ui::InputBox(L"Modify File Type Description",
+                                                                   L"Enter a short description for this file type:",
+                                                                   lvScan.ItemText(i, 1))));
 }
 
 bool TfrmJunk::ConfirmRemoveItem() {
@@ -645,6 +669,7 @@ void TfrmJunk::ScanEnd(bool completed) {
         ShowToolBar(false);
     } else {
         ShowToolBar(true);
+        lv.FitColumnsToContent();
         lv.SelectAll(false);
         lv.SetSelected(0, true);
         lv.SetFocused(0);
@@ -803,7 +828,7 @@ void TfrmJunk::cmdDeleteClick() {
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     std::vector<int> selected = lv.SelectedIndices();
     auto finish = [&] {
         Status(RecoveredStatusText(RemovedBytes, RemovedFiles));
@@ -869,32 +894,35 @@ void TfrmJunk::cmdViewClick() {
     int i = lv.SelectedIndex();
     if (i < 0) return;
     std::wstring path = lv.ItemText(i, 0);
+    // The quick viewer of old systems when it is there, else the program associated with the
+    // file. A failure is said; the button and the selection stay as they are.
     std::wstring system = GetSystemFolder();
-    if (system.empty()) {
-        cmdView.SetEnabled(false);
-        return;
-    }
-    std::wstring viewer = IncludeTrailingBackslash(system) + L"viewers\\QuikView.exe";
-    HINSTANCE r;
-    if (FileExists(viewer))
-        r = ::ShellExecuteW(Handle(), nullptr, viewer.c_str(), (L"\"" + path + L"\"").c_str(), nullptr, SW_SHOWNORMAL);
-    else
-        r = ::ShellExecuteW(Handle(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    cmdView.SetEnabled(reinterpret_cast<INT_PTR>(r) > 32);
+    std::wstring viewer = system.empty() ? std::wstring() : IncludeTrailingBackslash(system) + L"viewers\\QuikView.exe";
+    if (!viewer.empty() && FileExists(viewer)) OpenFileOrSay(viewer, L"open", L"\"" + path + L"\"");
+    else OpenFileOrSay(path);
 }
 
 void TfrmJunk::cmdPropsClick() {
     int i = lv.SelectedIndex();
-    if (i >= 0) ShowFileProperties(lv.ItemText(i, 0), Handle());
+    if (i < 0) return;
+    bool shown;
+    {
+        ui::WaitCursor wait;
+        shown = ShowFileProperties(lv.ItemText(i, 0), Handle());
+    }
+    if (!shown)
+        ui::MessageBox(L"The properties of \"" + lv.ItemText(i, 0) + L"\" cannot be shown: the file may be gone.",
+                       ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::OK);
 }
 
 void TfrmJunk::lvDblClick() {
     if (lv.Count() == 0) return;
     int i = lv.SelectedIndex();
     if (i < 0) return;
-    if (FileExists(ExactPath(lv.ItemText(i, 0))))
+    if (FileExists(ExactPath(lv.ItemText(i, 0)))) {
+        ui::WaitCursor wait;
         ShowFileProperties(lv.ItemText(i, 0), Handle());
-    else
+    } else
         DeleteRow(i);
     if (lv.Count() == 0) ShowToolBar(false);
 }

@@ -85,9 +85,11 @@ public:
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
     // Below: the result tool bar, the list and the status bar
-    ui::Panel tb;
-    ui::Button cmdDelete, cmdDeleteMenu, cmdView, cmdProps;
-    TFileListView lv;
+    ui::ToolBar tb;
+    ui::ToolBar::ToolButton& cmdDelete;   // its arrow opens pmDelete
+    ui::ToolBar::ToolButton& cmdView;
+    ui::ToolBar::ToolButton& cmdProps;
+    TFileListView lv;   // an owner-data list: large results fill and close at once
     ui::StatusBar sb;
     ui::ProgressBar& pg() { return sb.PanelProgress(0); }
 

@@ -42,34 +42,27 @@ bool SystemIsNT() {
     return vi.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-std::wstring EntriesFound(int n) { return L"Number of invalid entries found: " + std::to_wstring(n); }
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(previous_ ? previous_ : ::LoadCursorW(nullptr, IDC_ARROW)); }
-private:
-    HCURSOR previous_;
-};
+std::wstring EntriesFound(int n) { return L"Number of invalid entries found: " + FormatBytes(n); }
 
 }  // namespace
 
 TfrmRegClean::TfrmRegClean()
     : ui::Form(L"Registry Cleaner", kW, kH, ui::FormStyle::Sizeable),
       tb(*this, commontools().ilCommon16.Handle()),
-      cmdRemove(tb.AddButton(kImgRemove, L"Remove the selected reference(s) from the registry ")),
+      cmdRemove(tb.AddButton({.image = kImgRemove, .caption = L"Remove",
+                              .hint = L"Remove the selected reference(s) from the registry "})),
       pcRegistry(*this, 8, 8, kW - 16, kPcH),
       tsAreas(pcRegistry, L"Scan Areas"),
       tsOptions(pcRegistry, L"Scan Options"),
       tsBackup(pcRegistry, L"Backup / Restore"),
-      lvScanFor(tsAreas, 6, 6, kW - 36, kPcH - 44, ui::ListViewOptions{true, false, true}),
+      lvScanFor(tsAreas, 6, 6, kW - 36, kPcH - 44, {.checkBoxes = true, .rowSelect = true}),
       cbExclude(tsOptions, 16, 16, 420, 20, L"&Exclude references to CDROM or network drives"),
       cbRescan(tsOptions, 16, 44, 420, 20, L"&Re-scan after removal"),
       Image2(tsBackup, 16, 14, 32, 32),
       cbBackup(tsBackup, 56, 20, 400, 20, L"&Backup registry files before scanning"),
       cmdBackup(tsBackup, 56, 60, 160, 26, L"&Perform Backup Now"),
       cmdRestore(tsBackup, 226, 60, 160, 26, L"&Restore From Backup"),
-      lv(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 90, ui::ListViewOptions{false, true, true}),
+      lv(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 90, {.multiSelect = true, .rowSelect = true}),
       aviSearch(*this, 8, kH - 62, 26, 26),
       btnStart(*this, kW - 3 * 100 - 4, kH - 60, 94, 26, L"Scan &Registry"),
       cmdExit(*this, kW - 2 * 100 - 4, kH - 60, 94, 26, L"&Exit"),
@@ -109,6 +102,7 @@ TfrmRegClean::TfrmRegClean()
     lv.AddColumn(L"Key", 80);
     lv.AddColumn(L"Invalid Reference Value", 150);
     lv.ContextMenu = &pm;
+    lv.SetFillColumn(0);   // the first column takes what the other three leave
 
     btnStart.OnClick = [this] { btnStartClick(); };
     cmdExit.OnClick = [this] {
@@ -134,9 +128,8 @@ TfrmRegClean::TfrmRegClean()
     lvScanFor.OnItemChecked = [this](int i) { lvScanFor.SetSelected(i, lvScanFor.Checked(i)); };
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg == WM_SIZE) Relayout();
-    };
+    OnResize = [this] { Relayout(); };
+    SetMinClientSize(480, 380);
 
     Editor.OnWaiting = [] { ui::ProcessMessages(); };
     undo_ = std::make_unique<RegUndoFile>(RegUndoFile::DefaultFolder());
@@ -202,9 +195,6 @@ void TfrmRegClean::Relayout() {
     cmdExit.SetBounds(w - 2 * 100 - 4, buttonsY, 94, 26);
     cmdHelp.SetBounds(w - 100 - 4, buttonsY, 94, 26);
     sb.Relayout();
-    // The first column takes what the other three leave.
-    int others = lv.ColumnWidth(1) + lv.ColumnWidth(2) + lv.ColumnWidth(3);
-    if (w - 16 - others > 70) lv.SetColumnWidth(0, w - 16 - others - 4 - 20);
 }
 
 void TfrmRegClean::FormShow() {
@@ -397,6 +387,7 @@ void TfrmRegClean::ScanRegistry() {
             if (UnattendedLog()) WriteOperationComplete(kLogRegistry, {}, false);
         }
     }
+    if (rows > 0) lv.FitColumnsToContent();
     SetToolbarShown(rows > 0);
     tb.SetButtonEnabled(cmdRemove, rows > 0);
     cmdExit.SetEnabled(true);
@@ -446,7 +437,7 @@ void TfrmRegClean::Remove_Selected() {
         if (ui::MessageBox(q, ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
             return;
     }
-    int i = 0, failed = 0;
+    int i = 0, failed = 0, firstRemoved = -1;
     while (lv.SelectedCount() > 0 && i < lv.Count()) {
         if (!lv.Selected(i)) {
             ++i;
@@ -457,14 +448,20 @@ void TfrmRegClean::Remove_Selected() {
             ++failed;
             ++i;
         } else {
+            if (firstRemoved < 0) firstRemoved = i;
             lv.DeleteItem(i);
         }
     }
     int count = lv.Count();
     sb.SetPanelText(1, EntriesFound(count));
-    if (i - 1 >= 0 && i - 1 < count) lv.SetSelected(i - 1, true);
-    else if (i < count) lv.SetSelected(i, true);
-    else if (i + 1 < count) lv.SetSelected(i + 1, true);
+    // The row that took the place of the first removed one (or the last row) is selected, so
+    // that Del can be pressed again.
+    if (count > 0 && lv.SelectedCount() == 0) {
+        int next = std::min(firstRemoved < 0 ? i : firstRemoved, count - 1);
+        lv.SetSelected(next, true);
+        lv.SetFocused(next);
+        lv.EnsureVisible(next);
+    }
     tb.SetButtonEnabled(cmdRemove, count > 0);
     ListChanged();
     ReportFailures(failed);
@@ -528,7 +525,7 @@ bool TfrmRegClean::BackupRegistry(bool silent) {
         if (!scanning_) btnStart.SetEnabled(false);
         cmdBackup.SetEnabled(false);
         cmdRestore.SetEnabled(false);
-        WaitCursor wait;
+        ui::WaitCursor wait;
         sb.SetPanelText(0, L"Backing up registry files...");
         backupError_.clear();
         ok = ExportRegistry(Editor, Handle(), target, backupError_);
@@ -572,7 +569,7 @@ bool TfrmRegClean::RestoreRegistry(bool silent) {
         cmdBackup.SetEnabled(false);
         cmdRestore.SetEnabled(false);
         {
-            WaitCursor wait;
+            ui::WaitCursor wait;
             ok = Editor.Run(Handle(), L"/c \"" + target + L"\"", error);
         }
         btnStart.SetEnabled(startEnabled);

@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/registry.h"
 #include "ui/dialogs.h"
+#include <algorithm>
 
 namespace {
 constexpr int kW = 600, kH = 340;
@@ -14,10 +15,12 @@ constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\kestrune\\logs";
 TfrmAddRemove::TfrmAddRemove()
     : ui::Form(L"Remove Invalid Add/Remove Links", kW, kH, ui::FormStyle::Sizeable),
       tb(*this, commontools().ilCommon16.Handle()),
-      cmdRemove(tb.AddButton(kImgRemove, L"Remove the selected item from the add/remove list in your control panel.")),
-      cmdRefresh(tb.AddButton(kImgScan, L"Refresh the list of invalid uninstaller information")),
-      tbHelp((tb.AddSeparator(), tb.AddButton(kImgHelp, L"Help"))),
-      lv(*this, 0, 30, kW, kH - 52, ui::ListViewOptions{false, false, true}),
+      cmdRemove(tb.AddButton({.image = kImgRemove, .caption = L"&Remove",
+                              .hint = L"Remove the selected item from the add/remove list in your control panel."})),
+      cmdRefresh(tb.AddButton({.image = kImgScan, .caption = L"R&efresh",
+                               .hint = L"Refresh the list of invalid uninstaller information"})),
+      tbHelp((tb.AddSeparator(), tb.AddButton({.image = kImgHelp, .caption = L"&Help", .hint = L"Help"}))),
+      lv(*this, 0, 30, kW, kH - 52, {.rowSelect = true}),
       sb(*this),
       mnuRemove(pm.Add(L"Clean &Selected\tDel")) {
     HelpTopic = L"Removing_invalid_uninstaller_information";
@@ -26,6 +29,7 @@ TfrmAddRemove::TfrmAddRemove()
     lv.AddColumn(L"Program Description", 200);
     lv.AddColumn(L"Internal Name", 150);
     lv.AddColumn(L"Uninstaller", 240);
+    lv.SetFillColumn(2);   // the command line takes the width the window gives
     lv.ContextMenu = &pm;
     cmdRemove.OnClick = [this] { mnuRemoveClick(); };
     mnuRemove.OnClick = [this] { mnuRemoveClick(); };
@@ -40,9 +44,8 @@ TfrmAddRemove::TfrmAddRemove()
     };
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg == WM_SIZE) Relayout();
-    };
+    OnResize = [this] { Relayout(); };
+    SetMinClientSize(360, 200);
     undo_ = std::make_unique<RegUndoFile>(RegUndoFile::DefaultFolder());
     settings_ = std::make_unique<ui::FormSettings>(*this, L"software\\Ostrel\\Kestrune\\addremove\\pos", true);
     AttachSettings(settings_.get());
@@ -60,7 +63,6 @@ void TfrmAddRemove::Relayout() {
     int top = tb.Height() * 100 / scale100 + 2, sbH = sb.Height() * 100 / scale100;
     if (h - top - sbH < 40) return;
     lv.SetBounds(0, top, w, h - top - sbH);
-    sb.Relayout();
 }
 
 void TfrmAddRemove::Log(const std::wstring& text) {
@@ -79,7 +81,7 @@ void TfrmAddRemove::GetOrphans() {
         TfrmAddRemove& f;
         ~Finish() {
             if (f.lv.Count() > 0) f.lv.SetSelected(0, true);
-            f.sb.SetText(f.lv.Count() > 0 ? std::to_wstring(f.lv.Count()) + L" invalid Add/Remove entrie(s) found."
+            f.sb.SetText(f.lv.Count() > 0 ? FormatBytes(f.lv.Count()) + L" invalid Add/Remove entrie(s) found."
                                           : L"Kestrune did not find any invalid add/remove entries on your system.");
             f.lvChange();
         }
@@ -148,6 +150,14 @@ void TfrmAddRemove::mnuRemoveClick() {
     } catch (...) {
         DoNoAdmin();
         return;
+    }
+    // The row that took the removed one's place is selected, so that Del can be pressed again.
+    if (lv.Count() > 0) {
+        int next = std::min(index, lv.Count() - 1);
+        lv.SetSelected(next, true);
+        lv.SetFocused(next);
+        lv.EnsureVisible(next);
+        lvChange();
     }
     if (!failure.empty())
         ui::MessageBox(L"\"" + description + L"\" could not be removed from the Add/Remove list.\r\r" + failure,

@@ -244,12 +244,12 @@ void RuleWorker::Run() {
 
 std::wstring RecoveredStatusText(int64_t bytes, int32_t files) {
     return L"Total space recovered: " + FormatBytes(bytes) + L" bytes (" + FormatMegabytes(bytes) + L" megabytes) in " +
-           std::to_wstring(files) + L" files.";
+           FormatBytes(files) + L" files.";
 }
 
 std::wstring FoundLogLine(int32_t bytes, int rows) {
     return L"  " + FormatBytes(bytes) + L" bytes (" + FormatMegabytes(bytes) + L" megabytes) found in " +
-           std::to_wstring(rows) + L" files.";
+           FormatBytes(rows) + L" files.";
 }
 
 std::wstring ScanCompleteText(int32_t bytes, int rows) {
