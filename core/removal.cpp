@@ -554,6 +554,25 @@ std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstr
     return L"it is not inside " + w.path;
 }
 
+RemovalResult RemovalGate::RemoveEmptyFolder(const std::wstring& given, const std::wstring& within) {
+    CanonicalPath item = Canonicalize(given, PathKind::Folder);
+    if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
+    if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
+    DWORD error = 0;
+    auto info = QueryItem(item.Extended(), &error);
+    if (!info) return Failure(given, error);
+    info->attributes |= ListedAttributes(item.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!info->IsFolder()) return Make(given, RemovalOutcome::Refused, L"not a folder");
+    if (info->IsLink()) return Make(given, RemovalOutcome::Refused, L"a link is not removed as a folder");
+    if (std::wstring why = set_->Check(item, *info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+    if (!within.empty()) {
+        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+    }
+    // The system removes only an empty folder: one that holds anything stays, with its reason.
+    if (!::RemoveDirectoryW(item.Extended().c_str())) return Failure(given, ::GetLastError());
+    return Make(given, RemovalOutcome::Deleted);
+}
+
 RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const std::wstring& within,
                                const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
     CanonicalPath item = Canonicalize(given, PathKind::File);

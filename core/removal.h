@@ -197,6 +197,11 @@ public:
     RemovalResult Move(const std::wstring& path, const std::wstring& folder, const std::wstring& within = L"",
                        bool renameOnCollision = true, bool makeFolder = false);
 
+    // Removes a folder that is already empty (a link is refused, never entered): checked like a
+    // file against the protected folders and, when given, the folder it was meant to be in.
+    // A folder that still holds anything is reported Failed and stays.
+    RemovalResult RemoveEmptyFolder(const std::wstring& folder, const std::wstring& within = L"");
+
     // Whether a folder may be emptied or walked for removal: empty when it may, otherwise why
     // not (bad spelling, missing, a link, a protected folder or above one, a drive root).
     // *canonical receives the folder as the system names it.

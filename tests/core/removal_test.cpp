@@ -169,6 +169,30 @@ TEST(RemovalGate, AnOrdinaryFolderIsEmptiedButProtectedFoldersInsideItStay) {
     EXPECT_FALSE(RemovalGate(set).CheckFolder(outer.path()).empty());
 }
 
+TEST(RemovalGate, OnlyAnEmptyUnprotectedFolderInsideItsPlaceIsRemoved) {
+    FakeSystem sys;
+    RemovalGate gate(sys.set);
+    const std::wstring menu = ExcludeTrailingBackslash(sys.dir.MakeDir(L"Users\\alice\\Start Menu"));
+    const std::wstring empty = ExcludeTrailingBackslash(sys.dir.MakeDir(L"Users\\alice\\Start Menu\\Old Group"));
+    const std::wstring full = ExcludeTrailingBackslash(sys.dir.MakeDir(L"Users\\alice\\Start Menu\\Tools"));
+    sys.dir.WriteFile(L"Users\\alice\\Start Menu\\Tools\\tool.lnk", "x");
+    const std::wstring elsewhere = ExcludeTrailingBackslash(sys.dir.MakeDir(L"elsewhere"));
+
+    EXPECT_EQ(gate.RemoveEmptyFolder(full, menu).outcome, RemovalOutcome::Failed);   // holds a shortcut
+    EXPECT_TRUE(FileExists(full + L"\\tool.lnk"));
+    EXPECT_EQ(gate.RemoveEmptyFolder(elsewhere, menu).outcome, RemovalOutcome::Refused);   // not in its place
+    EXPECT_TRUE(DirectoryExists(elsewhere));
+    // A protected folder, emptied first, in its plain spelling and one the system resolves to it.
+    const std::wstring desktop = sys.Folder(L"Desktop");
+    RemovalGate().Delete(desktop + L"\\canary.txt");
+    for (const std::wstring& spelling : {desktop, desktop + L".", sys.dir / L"Users\\alice\\.\\Desktop"})
+        EXPECT_NE(gate.RemoveEmptyFolder(spelling).outcome, RemovalOutcome::Deleted) << Narrow(spelling);
+    EXPECT_TRUE(DirectoryExists(desktop));
+    EXPECT_EQ(gate.RemoveEmptyFolder(menu + L"\\Old Group", menu).outcome, RemovalOutcome::Deleted);
+    EXPECT_FALSE(DirectoryExists(empty));
+    EXPECT_TRUE(DirectoryExists(menu));
+}
+
 TEST(RemovalGate, ExactNamesWithTrailingDotsAndBlanks) {
     ScratchFolder dir;
     std::wstring plain = dir.WriteFile(L"report.txt", "plain");

@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include <algorithm>
 #include <unordered_map>
+#include "core/removal.h"
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/logs.h"
@@ -317,10 +318,14 @@ bool ShortcutSession::RemoveEmptyGroup(const std::wstring& group, const std::vec
             if (!IsDotEntry(fd.cFileName)) return false;
         } while (::FindNextFileW(h.get(), &fd));
     }
-    // Goes through the removal gate once it is merged.
-    if (!::RemoveDirectoryW(ExcludeTrailingBackslash(folder).c_str())) {
-        error = L"The empty Start Menu group \"" + ExcludeTrailingBackslash(folder) +
-                L"\" could not be removed: " + SystemErrorText(::GetLastError());
+    // Through the gate: never a protected folder, and only inside the Start Menu it lies in.
+    std::wstring within;
+    for (const auto& m : startMenus)
+        if (!m.empty() && IsPathInside(folder, m)) within = m;
+    RemovalResult r = RemovalGate().RemoveEmptyFolder(ExcludeTrailingBackslash(folder), within);
+    if (r.outcome != RemovalOutcome::Deleted) {
+        error = L"The empty Start Menu group \"" + ExcludeTrailingBackslash(folder) + L"\" could not be removed: " +
+                r.reason;
         return false;
     }
     return true;
