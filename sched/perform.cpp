@@ -80,14 +80,26 @@ private:
     }
 };
 
-// The tool window of a run; closed however the run ends, so that its own close steps (settings,
-// log block, counters) always run.
+// The tool window of a run: created hidden, told that nobody watches (Unattended, the task's
+// LogEvents), its start control pressed by Start, and closed however the run ends, so that its
+// own close steps (settings, log block, counters) always run.
 template <typename Tool>
 class RunTool {
 public:
     template <typename... Args>
     explicit RunTool(const UnattendedRun& run, Args&&... args)
-        : run_(run), tool_(std::make_unique<Tool>(std::forward<Args>(args)...)) {}
+        : run_(run), tool_(std::make_unique<Tool>(std::forward<Args>(args)...)) {
+        ui::ProcessMessages();
+        tool_->Unattended = true;
+        tool_->LogEvents = run.LogEvents();
+    }
+    // Presses the start control and waits until the tool shows its completion signal, or its
+    // run is over some other way (an error, a close).
+    template <typename Done, typename Over>
+    void Start(ui::Button& start, Done done, Over over) {
+        start.Click();
+        WaitForToolSignal(done, over);
+    }
     ~RunTool() {
         // "Cancel" no longer reaches the window once it closes.
         if (TfrmProgress* p = run_.Progress()) {
@@ -121,12 +133,8 @@ void TfrmSched::PerformErase() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Eraser);
         RunTool<TfrmNet> tool(run, g_eraserSystem);
-        ui::ProcessMessages();
-        tool->Unattended = true;
-        tool->LogEvents = run.LogEvents();
-        tool->cmdExecute.Click();
-        WaitForToolSignal([&] { return tool->fsb.PanelText(0) == kErasedText; },
-                          [&] { return tool->RunEnded || tool->IsClosed(); });
+        tool.Start(tool->cmdExecute, [&] { return tool->fsb.PanelText(0) == kErasedText; },
+                   [&] { return tool->RunEnded || tool->IsClosed(); });
         ui::ProcessMessages();
     });
 }
@@ -135,18 +143,14 @@ void TfrmSched::PerformJunk() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Junk);
         RunTool<TfrmJunk> tool(run);
-        ui::ProcessMessages();
-        tool->Unattended = true;
-        tool->LogEvents = run.LogEvents();
         TfrmJunk* junk = tool.get();
         // "Cancel" stops a running scan; once the scan is over a late press does nothing.
         if (TfrmProgress* p = run.Progress())
             p->OnStopJunkScan = [junk] { if (junk->Scanning()) junk->cmdGo.Click(); };
         bool failedBefore = RunFailed();
-        tool->cmdGo.Click();
         // A scan that ended with an error is over as well (its button may not read "&Scan").
-        WaitForToolSignal([&] { return tool->cmdGo.Text() == L"&Scan"; },
-                          [&] { return tool->IsClosed() || !junk->Scanning(); });
+        tool.Start(tool->cmdGo, [&] { return tool->cmdGo.Text() == L"&Scan"; },
+                   [&] { return tool->IsClosed() || !junk->Scanning(); });
         // Nothing is removed after a scan that failed: its list may be partial.
         if (RunFailed() && !failedBefore) return;
         if (tool->lv.Count() > 0) {
@@ -163,14 +167,11 @@ void TfrmSched::PerformRegClean() {
     Guarded([&] {
         UnattendedRun run(*this, SchedTask::Registry);
         RunTool<TfrmRegClean> tool(run);
-        ui::ProcessMessages();
-        tool->Unattended = true;
-        tool->LogEvents = run.LogEvents();
         TfrmRegClean* reg = tool.get();
         if (TfrmProgress* p = run.Progress())
             p->OnStopRegistryScan = [reg] { if (reg->Scanning()) reg->btnStart.Click(); };
-        tool->btnStart.Click();
-        WaitForToolSignal(
+        tool.Start(
+            tool->btnStart,
             [&] {
                 std::wstring s = tool->sb.PanelText(0);
                 return s == kScanCompleted || s == kScanInterrupted;
