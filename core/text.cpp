@@ -5,7 +5,13 @@
 // --- text ---------------------------------------------------------------------------------------
 
 void UpperCaseInPlace(std::wstring& s) {
-    if (!s.empty()) ::CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
+    // Plain ASCII names (nearly all) without the system call; the same result as CharUpperBuffW.
+    bool ascii = true;
+    for (wchar_t& c : s) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+        else if (c > 0x7F) ascii = false;
+    }
+    if (!ascii) ::CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
 }
 
 std::wstring UpperCase(const std::wstring& s) {
@@ -20,10 +26,13 @@ std::wstring LowerCase(const std::wstring& s) {
     return r;
 }
 
-int CompareTextLocale(const std::wstring& a, const std::wstring& b) {
-    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                             static_cast<int>(b.size()));
+int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) {
+    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, static_cast<int>(na), b, static_cast<int>(nb));
     return r == 0 ? 0 : r - CSTR_EQUAL;
+}
+
+int CompareTextLocale(const std::wstring& a, const std::wstring& b) {
+    return CompareTextLocale(a.data(), a.size(), b.data(), b.size());
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {

@@ -10,6 +10,7 @@ void UpperCaseInPlace(std::wstring& s);               // the same, without a cop
 std::wstring LowerCase(const std::wstring& s);
 // Case-insensitive comparison in the user's collation order (<0, 0, >0).
 int CompareTextLocale(const std::wstring& a, const std::wstring& b);
+int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
 bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
 std::wstring Trim(const std::wstring& s);
 

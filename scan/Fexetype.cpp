@@ -1,4 +1,5 @@
 #include "scan/Fexetype.h"
+#include "core/text.h"
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,7 +11,7 @@ std::wstring UpperExtension(const std::wstring& path) {
     size_t dot = name.find_last_of(L'.');
     if (dot == std::wstring::npos) return std::wstring();
     std::wstring ext = name.substr(dot);
-    ::CharUpperBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+    UpperCaseInPlace(ext);
     return ext;
 }
 

@@ -40,12 +40,6 @@ constexpr const wchar_t* kRestrictHints[] = {
 };
 enum RowImage { kImgGeneric = 0, kImgBlank = 1, kImgHeader = 2 };
 
-struct WaitCursor {
-    HCURSOR old;
-    WaitCursor() : old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(old); }
-};
-
 ui::ListViewOptions Checks() {
     ui::ListViewOptions o;
     o.checkBoxes = true;
@@ -550,7 +544,7 @@ void TfrmFindDupes::btnSearchClick() {
         TfrmFindDupes& f;
         ~End() { f.EndSearch(); }
     } end{*this};
-    WaitCursor wait;
+    ui::WaitCursor wait;
     CollectFiles();
     CompareFiles();
 }
@@ -753,7 +747,7 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
     if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa) &&
         ::FileTimeToLocalFileTime(&fa.ftLastWriteTime, &local) && ::FileTimeToSystemTime(&local, &st))
         Log(L"  Loading previous list of duplicates from " + FormatTimestamp(st));
-    WaitCursor wait;
+    ui::WaitCursor wait;
     ReloadedList list = ReadResultFile(path);
     ui::ProgressBar& bar = Progress();
     bar.SetRange(0, std::max(1, static_cast<int>(std::min<size_t>(list.rows.size(), INT32_MAX)) - 1));
@@ -906,7 +900,7 @@ void TfrmFindDupes::cmdDeleteClick() {
                        ui::ApplicationTitle(), ui::MsgIcon::Warning);
         return;
     }
-    WaitCursor wait;
+    ui::WaitCursor wait;
     std::vector<size_t> selected;
     for (int i : FileListView1.SelectedIndices()) selected.push_back(static_cast<size_t>(i));
     std::vector<RemovalDecision> plan = PlanRemoval(Rows(), selected, reloaded_);
@@ -1017,7 +1011,7 @@ void TfrmFindDupes::SaveOptions() {
 
 void TfrmFindDupes::WriteResults() {
     if (FileListView1.Count() == 0) return;   // the files of an earlier session stay
-    WaitCursor wait;
+    ui::WaitCursor wait;
     std::wstring error;
     if (!WriteResultFiles(Rows(true), dupFile_, newFile_, error))
         ui::MessageBox(L"The list of duplicate files could not be saved:\r\r" + error, ui::ApplicationTitle(),

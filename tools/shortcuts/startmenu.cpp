@@ -20,12 +20,6 @@ constexpr const wchar_t* kMoveFolderText =
     L"You must specify a valid folder to move files to if you are going to use this removal option.";
 constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200, kTbH = 38;
 
-struct WaitCursor {
-    HCURSOR old;
-    WaitCursor() : old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(old ? old : ::LoadCursorW(nullptr, IDC_ARROW)); }
-};
-
 ui::ListViewOptions DriveOptions() {
     ui::ListViewOptions o = TDiskListView::DefaultOptions();
     o.checkBoxes = true;
@@ -612,7 +606,7 @@ void TfrmStartMenu::DoSingleFix() {
     std::wstring picked = MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1));
     bool chosen;
     {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         ui::ProcessMessages();
         chosen = ui::SelectFile(L"Browse for missing shortcut target", L"*.*", picked);
     }

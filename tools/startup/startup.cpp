@@ -13,11 +13,6 @@ constexpr const wchar_t* kEnabledText = L"Enabled";
 constexpr const wchar_t* kDisabledText = L"Disabled";
 
 // The hourglass while the list is read or changed.
-struct WaitCursor {
-    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    ~WaitCursor() { ::SetCursor(previous); }
-};
-
 void DrawEnabled(HDC dc, const RECT& rc) {
     HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(20, 140, 30));
     HGDIOBJ old = ::SelectObject(dc, pen);
@@ -169,7 +164,7 @@ void TfrmStartup::UpdateRow(int index, const StartupRow& row) {
 }
 
 void TfrmStartup::RefreshList() {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     SetButtonsEnabled(false);
     struct Finish {
         TfrmStartup& f;
@@ -218,7 +213,7 @@ void TfrmStartup::StateChange(bool enable) {
     SetButtonsEnabled(false);
     struct Finish {
         TfrmStartup& f;
-        WaitCursor wait;
+        ui::WaitCursor wait;
         ~Finish() {
             ui::ProcessMessages();
             f.SetButtonsEnabled(true);

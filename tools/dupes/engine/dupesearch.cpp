@@ -1,4 +1,5 @@
 #include "tools/dupes/engine/dupesearch.h"
+#include "core/text.h"
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -13,12 +14,6 @@ constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity
 constexpr size_t kMaxOpen = 64;             // files compared side by side
 constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
 constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
-
-std::wstring Upper(const std::wstring& s) {
-    std::wstring u = s;
-    if (!u.empty()) ::CharUpperBuffW(u.data(), static_cast<DWORD>(u.size()));
-    return u;
-}
 
 UniqueHandle OpenForReading(const std::wstring& path) {
     return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -47,7 +42,7 @@ uint32_t VolumeKey(const std::wstring& path) {
         root = path.substr(0, b);
     }
     uint32_t h = 2166136261u;
-    for (wchar_t c : Upper(root)) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+    for (wchar_t c : UpperCase(root)) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
     return h;
 }
 
@@ -166,14 +161,14 @@ std::wstring DupeFinder::NameOf(const Candidate& c) const {
 }
 
 std::wstring DupeFinder::KeyOf(uint64_t size, const std::wstring& name) const {
-    return Options.requireSize ? std::to_wstring(size) + L' ' : Upper(name) + L'\\';
+    return Options.requireSize ? std::to_wstring(size) + L' ' : UpperCase(name) + L'\\';
 }
 
 bool DupeFinder::Collect(const std::wstring& root, ScanMode mode, const std::wstring& masks) {
     mode_ = mode;
     upperExcludedFolders_.clear();
     known_.clear();
-    for (const auto& k : Options.knownDuplicates) known_.insert(Upper(Trim(k)));
+    for (const auto& k : Options.knownDuplicates) known_.insert(UpperCase(Trim(k)));
     plainExcludedFiles_.clear();
     for (const auto& e : Options.excludedFiles) {
         std::wstring plain;
@@ -182,11 +177,11 @@ bool DupeFinder::Collect(const std::wstring& root, ScanMode mode, const std::wst
         plainExcludedFiles_.push_back(plain);
     }
     for (const auto& e : Options.excludedFolders) {
-        std::wstring u = Upper(Trim(e));
+        std::wstring u = UpperCase(Trim(e));
         if (!u.empty()) upperExcludedFolders_.push_back(u);
     }
     std::wstring move = Trim(Options.moveFolder);
-    upperMoveFolder_ = move.empty() ? L"" : Upper(ExcludeTrailingBackslash(move));
+    upperMoveFolder_ = move.empty() ? L"" : UpperCase(ExcludeTrailingBackslash(move));
     ts_.SetFileMaskCommaText(masks);
     ts_.InitialDirectory = root;
     stopped_ = false;
@@ -199,7 +194,7 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
     std::wstring p = Trim(s.FileFound());
     currentFolder_ = static_cast<uint32_t>(folders_.size());
     folders_.push_back(p);
-    std::wstring upper = Upper(p);
+    std::wstring upper = UpperCase(p);
     // A folder reached a second time (listed twice, in another letter case, or below another
     // listed folder) adds nothing: its files are already collected.
     bool again = !seenFolders_.insert(upper).second;
@@ -222,12 +217,12 @@ void DupeFinder::FileFound(TTreeScanner& s) {
     const std::wstring& folder = folders_[currentFolder_];
     const std::wstring name = path.substr(folder.size());
     if (!upperMoveFolder_.empty()) {
-        std::wstring f = Upper(ExcludeTrailingBackslash(folder));
+        std::wstring f = UpperCase(ExcludeTrailingBackslash(folder));
         if (f == upperMoveFolder_ || f.compare(0, upperMoveFolder_.size() + 1, upperMoveFolder_ + L"\\") == 0) return;
     }
     for (const auto& e : plainExcludedFiles_)
         if (path.find(e) != std::wstring::npos) return;
-    if (!known_.empty() && known_.count(Upper(path))) return;
+    if (!known_.empty() && known_.count(UpperCase(path))) return;
     if (name.size() <= 10) {
         std::wstring lower = LowerCase(name);
         if (lower == L"mm256.dat" || lower == L"mm2048.dat") return;
@@ -291,7 +286,7 @@ bool DupeFinder::Compare() {
                          [this](uint32_t a, uint32_t b) { return files_[a].size > files_[b].size; });
     } else {
         upperNames.resize(n);
-        for (size_t i = 0; i < n; ++i) upperNames[i] = Upper(NameOf(files_[i]));
+        for (size_t i = 0; i < n; ++i) upperNames[i] = UpperCase(NameOf(files_[i]));
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return upperNames[a] > upperNames[b]; });
     }

@@ -7,10 +7,9 @@
 #include "core/paths.h"
 
 int CompareNames(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) {
-    int r = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, static_cast<int>(na), b, static_cast<int>(nb));
-    if (r != 0 && r != CSTR_EQUAL) return r - CSTR_EQUAL;
+    if (int r = CompareTextLocale(a, na, b, nb); r != 0) return r;
     // Alike for the collation: equal only when the same apart from letter case.
-    r = ::CompareStringOrdinal(a, static_cast<int>(na), b, static_cast<int>(nb), TRUE);
+    int r = ::CompareStringOrdinal(a, static_cast<int>(na), b, static_cast<int>(nb), TRUE);
     return r == 0 ? 0 : r - CSTR_EQUAL;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/regclean/engine/regscan.h"
+#include "core/text.h"
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +69,7 @@ bool ReferenceChecker::IsValidReference(const std::wstring& s) {
 
 UINT ReferenceChecker::DriveType(const std::wstring& root) {
     key_ = root;
-    ::CharUpperBuffW(&key_[0], static_cast<DWORD>(key_.size()));
+    UpperCaseInPlace(key_);
     auto found = drives_.find(key_);
     if (found != drives_.end()) return found->second;
     UINT type = ::GetDriveTypeW(root.c_str());
@@ -79,7 +80,7 @@ UINT ReferenceChecker::DriveType(const std::wstring& root) {
 DWORD ReferenceChecker::Attributes(const std::wstring& path) {
     key_ = path;
     while (key_.size() > 3 && key_.back() == L'\\') key_.pop_back();
-    ::CharUpperBuffW(&key_[0], static_cast<DWORD>(key_.size()));
+    UpperCaseInPlace(key_);
     auto found = paths_.find(key_);
     if (found != paths_.end()) return found->second;
     std::wstring asked = path;
@@ -116,7 +117,7 @@ std::wstring KeyIdentity(HKEY key) {
         if (bytes > buf.size() - sizeof bytes) return L"";
         std::wstring name(bytes / sizeof(wchar_t), L'\0');
         std::memcpy(&name[0], buf.data() + sizeof bytes, name.size() * sizeof(wchar_t));
-        if (!name.empty()) ::CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+        UpperCaseInPlace(name);
         return name;
     }
     return L"";
@@ -133,7 +134,7 @@ std::vector<std::wstring> CurrentUserIdentities() {
         if (::RegOpenKeyExW(HKEY_CURRENT_USER, first, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
             std::wstring id = KeyIdentity(key.get());
             std::wstring part = L"\\" + std::wstring(first, len);
-            ::CharUpperBuffW(&part[0], static_cast<DWORD>(part.size()));
+            UpperCaseInPlace(part);
             if (id.size() > part.size() && id.compare(id.size() - part.size(), part.size(), part) == 0)
                 ids.push_back(id.substr(0, id.size() - part.size()));
         }

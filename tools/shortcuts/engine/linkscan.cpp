@@ -1,4 +1,5 @@
 #include "tools/shortcuts/engine/linkscan.h"
+#include "core/text.h"
 #include <shlobj.h>
 #include <algorithm>
 #include <unordered_map>
@@ -19,15 +20,9 @@ bool IsDotEntry(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
-// The name upper-cased as CharUpperBuffW does it; plain ASCII names (nearly all) without the call.
 void UpperName(const wchar_t* name, std::wstring& out) {
     out.assign(name);
-    bool ascii = true;
-    for (wchar_t& c : out) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
-        else if (c > 0x7F) ascii = false;
-    }
-    if (!ascii) ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+    UpperCaseInPlace(out);
 }
 
 std::wstring StripLnk(const std::wstring& fileName) {
