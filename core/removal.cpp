@@ -554,24 +554,128 @@ std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstr
     return L"it is not inside " + w.path;
 }
 
-RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const std::wstring& within,
-                               const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
-    CanonicalPath item = Canonicalize(given, PathKind::File);
+std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const std::wstring& within,
+                                                CanonicalPath& item, ItemInfo& info) {
+    item = Canonicalize(given, PathKind::File);
     if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
     if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
     DWORD error = 0;
-    auto info = QueryItem(item.Extended(), &error);
-    if (!info) return Failure(given, error);
-    info->attributes |= ListedAttributes(item.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (info->IsFolder() && !info->IsLink())
+    auto queried = QueryItem(item.Extended(), &error);
+    if (!queried) return Failure(given, error);
+    info = *queried;
+    info.attributes |= ListedAttributes(item.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (info.IsFolder() && !info.IsLink())
         return Make(given, RemovalOutcome::Refused, L"a folder (only files are removed one by one)");
-    if (std::wstring why = set_->Check(item, *info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+    if (std::wstring why = set_->Check(item, info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
     if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+        std::wstring why;
+        if (withinAnswers_) {
+            // The answer depends only on the file's folder (a link as the item itself is removed
+            // as a link, never entered).
+            std::wstring key = item.Parent() + L"|" + within;
+            for (auto& c : key) c = static_cast<wchar_t>(std::towupper(c));
+            auto it = withinAnswers_->find(key);
+            if (it == withinAnswers_->end()) it = withinAnswers_->emplace(key, CheckWithin(item, within)).first;
+            why = it->second;
+        } else {
+            why = CheckWithin(item, within);
+        }
+        if (!why.empty()) return Make(given, RemovalOutcome::Refused, why);
     }
-    if (action == Action::Delete) return DeleteItem(item, *info, given);
-    if (action == Action::Recycle) return RecycleItem(item, *info, given);
+    return std::nullopt;
+}
 
+RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const std::wstring& within,
+                               const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
+    CanonicalPath item;
+    ItemInfo info;
+    if (auto refused = Admit(given, within, item, info)) return *refused;
+    if (action == Action::Delete) return DeleteItem(item, info, given);
+    if (action == Action::Recycle) return RecycleItem(item, info, given);
+    return MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
+}
+
+std::vector<RemovalResult> RemovalGate::DeleteFiles(const std::vector<RemovalRequest>& files) {
+    return ActOnFiles(Action::Delete, files, L"", false, false);
+}
+
+std::vector<RemovalResult> RemovalGate::RecycleFiles(const std::vector<RemovalRequest>& files) {
+    return ActOnFiles(Action::Recycle, files, L"", false, false);
+}
+
+std::vector<RemovalResult> RemovalGate::MoveFiles(const std::vector<RemovalRequest>& files, const std::wstring& folder,
+                                                  bool renameOnCollision, bool makeFolder) {
+    return ActOnFiles(Action::Move, files, folder, renameOnCollision, makeFolder);
+}
+
+std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
+                                                   const std::wstring& folder, bool renameOnCollision,
+                                                   bool makeFolder) {
+    std::unordered_map<std::wstring, std::wstring> answers;
+    struct Batch {
+        std::unordered_map<std::wstring, std::wstring>*& slot;
+        ~Batch() { slot = nullptr; }
+    } batch{withinAnswers_};
+    withinAnswers_ = &answers;
+
+    std::vector<RemovalResult> results(files.size());
+    struct Admitted {
+        size_t index;
+        CanonicalPath item;
+        ItemInfo info;
+    };
+    std::vector<Admitted> toRecycle;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::wstring& given = files[i].path;
+        CanonicalPath item;
+        ItemInfo info;
+        if (auto refused = Admit(given, files[i].within, item, info)) {
+            results[i] = *refused;
+            continue;
+        }
+        if (action == Action::Delete) {
+            results[i] = DeleteItem(item, info, given);
+        } else if (action == Action::Move) {
+            results[i] = MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
+        } else {
+            std::wstring why = Probe ? Probe(item, info) : PlatformRecycleProbe(item, info);
+            if (!why.empty())
+                results[i] = RecycleItem(item, info, given);   // asks, keeps or refuses as for one file
+            else
+                toRecycle.push_back({i, std::move(item), info});
+        }
+    }
+    if (toRecycle.empty()) return results;
+
+    // The shell takes the lot in one call (no "\\?\" paths: every name was checked above).
+    std::wstring from;
+    for (const auto& a : toRecycle) {
+        from += a.item.path;
+        from.push_back(L'\0');
+    }
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    ::SHFileOperationW(&op);
+    for (auto& a : toRecycle) {
+        const std::wstring& given = files[a.index].path;
+        if (::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES) {
+            // Still there: the shell may have stopped at another file; this one on its own says why.
+            results[a.index] = RecycleItem(a.item, a.info, given);
+            continue;
+        }
+        RemovalResult r = Make(given, RemovalOutcome::Recycled);
+        r.size = a.info.size;
+        results[a.index] = std::move(r);
+    }
+    return results;
+}
+
+RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& infoIn, const std::wstring& given,
+                                    const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
+    const ItemInfo* info = &infoIn;
     // A move: into an existing folder (or one made now), never over another file.
     if (info->IsLink()) return Make(given, RemovalOutcome::Refused, L"a link is not moved");
     if (folder.empty()) return Make(given, RemovalOutcome::Refused, L"no move-to folder was chosen");
