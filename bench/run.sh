@@ -3,7 +3,8 @@
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
 #   bench/run.sh [walk|junk|registry|all] [--files N] [--seed S] [--reps R] [--values N]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
-#   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
+#   walk: bare, scanner13, permask13, find13
+#   junk: bare, junkscan (to bare); shellrecycle, junkremove, oldremove (to shellrecycle)
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
 set -eu
@@ -39,6 +40,8 @@ inner() {
   fi
   if [ "$KES_BENCH_MODE" = junk ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" junk 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+    # What the removal measures sent to the trash of the build folder's home.
+    find "$XDG_DATA_HOME/Trash" -name "kesrb-*" -delete 2>/dev/null || true
   fi
   if [ "$KES_BENCH_MODE" = registry ] || [ "$KES_BENCH_MODE" = all ]; then
     # The generated values go under a scratch key of the prefix's current user and are removed
