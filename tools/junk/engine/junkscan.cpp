@@ -177,6 +177,7 @@ void JunkScan::TakeTested() {
 }
 
 void JunkScan::List(RuleWorker::File& f) {
+    if (stopped_) return;   // a stopped scan lists nothing more, not even files tested before
     auto [it, added] = listed_.emplace(UpperCase(f.path), Listed{f.root, f.attributes});
     if (!added) return;
     if (OnFileFound) OnFileFound(JunkFile{f.path, f.attributes, f.size, f.lastWrite, f.root});
