@@ -82,6 +82,24 @@ bool ListExact(const CanonicalPath& item, ListedItem& out) {
     return true;
 }
 
+// Hands the files to the shell's recycle bin in one call, silently. The shell takes no "\\?\"
+// paths: the gate checked that it names each of them exactly.
+int ShellRecycle(const std::vector<std::wstring>& paths, bool* aborted = nullptr) {
+    std::wstring from;
+    for (const auto& p : paths) {
+        from += p;
+        from.push_back(L'\0');
+    }
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    int rc = ::SHFileOperationW(&op);
+    if (aborted) *aborted = op.fAnyOperationsAborted != FALSE;
+    return rc;
+}
+
 RemovalResult Make(const std::wstring& given, RemovalOutcome outcome, const std::wstring& reason = L"", DWORD error = 0) {
     RemovalResult r;
     r.path = given;
@@ -760,18 +778,10 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
     }
     if (toRecycle.empty()) return results;
 
-    // The shell takes the lot in one call (no "\\?\" paths: every name was checked above).
-    std::wstring from;
-    for (const auto& a : toRecycle) {
-        from += a.item.path;
-        from.push_back(L'\0');
-    }
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
-    ::SHFileOperationW(&op);
+    // The shell takes the lot in one call.
+    std::vector<std::wstring> paths;
+    for (const auto& a : toRecycle) paths.push_back(a.item.path);
+    ShellRecycle(paths);
     for (auto& a : toRecycle) {
         const std::wstring& given = files[a.index].path;
         if (::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -870,19 +880,13 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
             return Make(given, RemovalOutcome::Refused, why + L": it would be deleted for good, so it was kept");
         return DeleteItem(item, info, given);   // reported as deleted, never as recycled
     }
-    std::wstring from = item.path;   // the shell takes no "\\?\" paths; the name was checked above
-    from.push_back(L'\0');
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
-    int rc = ::SHFileOperationW(&op);
+    bool aborted = false;
+    int rc = ShellRecycle({item.path}, &aborted);
     const std::wstring ext = item.Extended();
     if (::GetFileAttributesW(ext.c_str()) != INVALID_FILE_ATTRIBUTES) {
         DWORD e = rc ? static_cast<DWORD>(rc) : ERROR_ACCESS_DENIED;
         RemovalResult r = Make(given, RemovalOutcome::Failed, L"the recycle bin refused it", e);
-        if (op.fAnyOperationsAborted) r.reason = L"the recycle bin refused it (aborted)";
+        if (aborted) r.reason = L"the recycle bin refused it (aborted)";
         return r;
     }
     RemovalResult r = Make(given, RemovalOutcome::Recycled);
