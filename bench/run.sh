@@ -4,7 +4,8 @@
 #   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|snapshot|all] [--files N] [--seed S] [--reps R] [--values N]
 #     [--memfiles M]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
-#   walk: bare, scanner13, permask13, find13        junk: bare, junkscan
+#   walk: bare, scanner13, permask13, find13
+#   junk: bare, junkscan (to bare); shellrecycle, junkremove, oldremove (to shellrecycle)
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 #   unattended: bare, unattended (the whole "Kestrune.exe /CLEANJUNK" process, nothing to remove),
 #     unattended4mb (the same with 4 MB of old logs beside the program), and their RATIO
@@ -51,6 +52,8 @@ inner() {
   fi
   if [ "$KES_BENCH_MODE" = junk ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" junk 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+    # What the removal measures sent to the trash of the build folder's home.
+    find "$XDG_DATA_HOME/Trash" -name "kesrb-*" -delete 2>/dev/null || true
   fi
   if [ "$KES_BENCH_MODE" = registry ] || [ "$KES_BENCH_MODE" = all ]; then
     # The generated values go under a scratch key of the prefix's current user and are removed

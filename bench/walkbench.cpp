@@ -1,7 +1,10 @@
 // Times folder walks over a generated tree and prints one line per measure:
 //   BENCH <name> <median seconds> <ratio to bare>
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
-// kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\)
+// kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\), then
+//   shellrecycle, junkremove, oldremove: 5,000 files made afresh in the temporary folder for
+//   each measure, recycled by one call of the shell, by the junk removal engine (with its log),
+//   and one by one with the checks the junk window used to make (ratios to shellrecycle)
 // kes_bench registry [--values N] [--reps N]   bare, engine, bareareas, regwindow (regbench.cpp)
 // kes_bench unattended ROOT [--reps N]   bare, unattended, unattended4mb: the whole process
 //   "Kestrune.exe /CLEANJUNK" on the drive ROOT (nothing to remove: the file types match no file),
@@ -15,7 +18,8 @@
 //   of the files (changed, added, deleted; the change itself not timed) and their comparison;
 //   registry: two bare walks of HKEY_USERS and HKEY_LOCAL_MACHINE (every key, every value with
 //   its data) against two registry snapshots and their comparison, with 50,000 extra values
-// With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share).
+// With KES_BENCH_NOINUSE set the junk scan runs without its in-use test (to see its share);
+// with KES_BENCH_NOREMOVE set the removal measures are left out.
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -30,16 +34,17 @@
 #endif
 #include "core/winhandle.h"
 #include "scan/TreeScan.h"
-#if __has_include("tools/junk/junk.h")
-#include "widgets/commontools.h"
+#include <shellapi.h>
+#include "core/common.h"
+#include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "sched/engine/schedule.h"
-#include "tools/junk/junk.h"
+#include "tools/junk/engine/junkremove.h"
 #include "tools/junk/engine/junkrules.h"
-#include "ui/ui.h"
+#include "tools/junk/engine/junkscan.h"
 #define KES_BENCH_JUNK 1
-#endif
 #if __has_include("tools/shortcuts/engine/linkscan.h")
 #include <objidl.h>
 #include <shlobj.h>
@@ -97,32 +102,91 @@ void PerMask(const std::wstring& folder) {
     for (const auto& s : subs.Items()) PerMask(s);
 }
 
-#ifdef KES_BENCH_JUNK
-// The hidden junk window's scan of one drive with the default file types, driven as the
-// scheduler drives it. The registry of this process is redirected to a scratch key.
-double g_junkSeconds = 0;
+// The junk engine's scan of one drive with the default file types and rules, as an unattended
+// run makes it, without a window: the pump only empties the message queue.
 int RunJunkScanForBench(const std::wstring& root) {
-    static bool once = false;
-    static RegKey scratch;
-    if (!once) {
-        once = true;
-        ui::InitApplication(::GetModuleHandleW(nullptr), L"Kestrune");
-        scratch = OpenKey(HKEY_CURRENT_USER, L"Software\\KestruneBench", true, KEY_ALL_ACCESS);
-        ::RegOverridePredefKey(HKEY_CURRENT_USER, scratch.get());
-        wchar_t tmp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, tmp);
-        SetProgramFolderOverride(tmp);
-    }
-    WriteRegString(L"\\Software\\Ostrel\\Kestrune\\Junk", L"Drives", std::wstring(1, root[0]));
-    TfrmJunk form;
-    form.Unattended = true;
-    form.cbInUse.SetChecked(_wgetenv(L"KES_BENCH_NOINUSE") == nullptr);   // the stored choice would persist between runs
-    g_junkSeconds = bench::Seconds([&] { form.cmdGo.Click(); });
-    int rows = form.lv.Count();
-    form.Close();
+    JunkScanOptions o;
+    for (const auto& r : ParseScanTypes(kDefaultScanFor, kDefaultScanDesc))
+        if (r.checked) o.masks.push_back(r.mask);
+    o.drives = std::wstring(1, root[0]);
+    o.filter.inUse = _wgetenv(L"KES_BENCH_NOINUSE") == nullptr;
+    JunkScan scan;
+    int rows = 0;
+    scan.OnFileFound = [&](const JunkFile&) { ++rows; };
+    scan.OnPump = [] {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    };
+    scan.Run(o);
     return rows;
 }
-#endif
+
+// --- removal ---------------------------------------------------------------------------------------
+
+constexpr int kRemoveFiles = 5000;
+constexpr int kRemoveFolders = 50;
+
+// Makes 5,000 small files in 50 folders under `base`, named apart for every measure and round
+// (the trash never holds two of a name, which would make the shell look for free names).
+std::vector<std::wstring> MakeRemovalFiles(const std::wstring& base, const std::wstring& tag) {
+    std::vector<std::wstring> files;
+    std::string content(1500, 'j');
+    for (int d = 0; d < kRemoveFolders; ++d) {
+        std::wstring folder = base + L"d" + std::to_wstring(d) + L"\\";
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        for (int i = 0; i < kRemoveFiles / kRemoveFolders; ++i) {
+            std::wstring path = folder + L"kesrb-" + tag + L"-" + std::to_wstring(d) + L"-" + std::to_wstring(i) + L".tmp";
+            UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            DWORD w = 0;
+            if (h) ::WriteFile(h.get(), content.data(), static_cast<DWORD>(content.size()), &w, nullptr);
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+int CountLeft(const std::vector<std::wstring>& files) {
+    int n = 0;
+    for (const auto& f : files) n += ::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return n;
+}
+
+// The platform's own recycle of the files: one call of the shell for all of them.
+void ShellRecycle(const std::vector<std::wstring>& files) {
+    std::wstring from;
+    for (const auto& f : files) {
+        from += f;
+        from.push_back(L'\0');
+    }
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    ::SHFileOperationW(&op);
+}
+
+// The junk removal engine, recycling, with its log lines written batch by batch.
+void EngineRecycle(const std::vector<std::wstring>& files, const std::wstring& base) {
+    std::vector<JunkRemoveItem> items;
+    for (const auto& f : files) items.push_back({f, base, FILE_ATTRIBUTE_ARCHIVE});
+    JunkRemover r;
+    r.OnLog = [](const std::vector<std::wstring>& lines) { WriteLogLines(kLogJunk, lines); };
+    r.Remove(items);
+}
+
+// What the junk window did before: per file an existence check, an in-use test, a size read,
+// the gate on that one file and a log line written in its own open of the log.
+void OldRecycle(const std::vector<std::wstring>& files, const std::wstring& base) {
+    RemovalGate gate;
+    for (const auto& f : files) {
+        if (FileExists(f) && IsFileInUse(f)) continue;
+        WIN32_FILE_ATTRIBUTE_DATA fa;
+        ::GetFileAttributesExW(f.c_str(), GetFileExInfoStandard, &fa);
+        RemovalResult r = gate.Recycle(f, base);
+        WriteLogLine(kLogJunk, (r.Removed() ? L"  Moving to recycle bin: " : L"  Unable to remove ") + f);
+    }
+}
 
 // The unattended junk run as a process, from a program folder of its own.
 class UnattendedRunBench {
@@ -448,6 +512,47 @@ std::wstring MaskText() {
 
 int RegistryBench(int argc, wchar_t** argv);
 
+namespace {
+
+// Removing 5,000 files: the shell's recycle of them in one call against the junk engine's and
+// the old per-file way. Only the removal is timed; the files are made afresh before each.
+void RemovalBench(int reps) {
+    wchar_t tmp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, tmp);
+    SetProgramFolderOverride(tmp);   // the log lines go beside the files, not beside the program
+    const std::wstring base = std::wstring(tmp) + L"kes-remove-bench-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW(base.c_str(), nullptr);
+    struct Measure {
+        const wchar_t* name;
+        std::function<void(const std::vector<std::wstring>&)> run;
+        std::vector<double> times;
+        int left = 0;
+    };
+    std::vector<Measure> measures{
+        {L"shellrecycle", [](const std::vector<std::wstring>& f) { ShellRecycle(f); }, {}},
+        {L"junkremove", [&](const std::vector<std::wstring>& f) { EngineRecycle(f, base); }, {}},
+        {L"oldremove", [&](const std::vector<std::wstring>& f) { OldRecycle(f, base); }, {}},
+    };
+    for (int r = 0; r < reps; ++r)
+        for (size_t k = 0; k < measures.size(); ++k) {
+            auto files = MakeRemovalFiles(base, std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(r) +
+                                                    L"-" + std::to_wstring(k));
+            measures[k].times.push_back(bench::Seconds([&] { measures[k].run(files); }));
+            measures[k].left += CountLeft(files);
+        }
+    for (int d = 0; d < kRemoveFolders; ++d) ::RemoveDirectoryW((base + L"d" + std::to_wstring(d)).c_str());
+    ::RemoveDirectoryW(base.c_str());
+    ::DeleteFileW((std::wstring(tmp) + kLogJunk).c_str());
+    const double shell = bench::Median(measures[0].times);
+    for (auto& m : measures) {
+        if (m.left) std::wprintf(L"%ls left %d files in place\n", m.name, m.left);
+        double t = bench::Median(m.times);
+        std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / shell);
+    }
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"registry") return RegistryBench(argc, argv);
     if (argc < 3) {
@@ -550,7 +655,6 @@ int wmain(int argc, wchar_t** argv) {
         for (auto& m : measures) {
             double t = bench::Seconds(m.run);
 #ifdef KES_BENCH_JUNK
-            if (std::wstring(m.name) == L"junkscan") t = g_junkSeconds;   // the scan, not the window's creation
             if (std::wstring(m.name).rfind(L"unattended", 0) == 0) t = unattended.last;   // the process alone
 #endif
             m.times.push_back(t);
@@ -566,6 +670,7 @@ int wmain(int argc, wchar_t** argv) {
         double t = bench::Median(m.times);
         std::wprintf(L"BENCH %ls %.3f %.2f\n", m.name, t, t / bare);
     }
+    if (mode == L"junk" && !_wgetenv(L"KES_BENCH_NOREMOVE")) RemovalBench(reps);
     if (mode == L"unattended") {
         // Log size must not matter: the run with 4 MB of old logs against the same run without.
         std::wprintf(L"RATIO unattended4mb/unattended %.2f\n", bench::Median(measures[2].times) / bench::Median(measures[1].times));

@@ -10,20 +10,29 @@
 
 std::wstring LogFilePath(const std::wstring& fileName) { return ProgramFolder() + fileName; }
 
-void WriteLogLine(const std::wstring& fileName, const std::wstring& text) {
+void WriteLogLine(const std::wstring& fileName, const std::wstring& text) { WriteLogLines(fileName, {text}); }
+
+void WriteLogLines(const std::wstring& fileName, const std::vector<std::wstring>& lines) {
+    if (lines.empty()) return;
+    std::string bytes;
+    for (const auto& text : lines) {
+        if (!text.empty()) {
+            int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                          nullptr);
+            size_t at = bytes.size();
+            bytes.resize(at + static_cast<size_t>(n));
+            ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data() + at, n, nullptr,
+                                  nullptr);
+        }
+        bytes += "\r\n";
+    }
     std::wstring path = LogFilePath(fileName);
     UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) ThrowSystemError(L"Cannot write to the log file " + path, ::GetLastError());
-    std::string line;
-    if (!text.empty()) {
-        int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-        line.resize(n);
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), line.data(), n, nullptr, nullptr);
-    }
-    line += "\r\n";
     DWORD written = 0;
-    if (!::WriteFile(h.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) || written != line.size())
+    if (!::WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
         ThrowSystemError(L"Cannot write to the log file " + path, ::GetLastError());
 }
 

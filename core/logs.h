@@ -21,6 +21,9 @@ inline constexpr const wchar_t* kLogsKey = L"\\Software\\Ostrel\\Kestrune\\Logs"
 // Appends text + CR LF (ANSI code page) to the file in the program folder, opening and closing
 // it for the one line. Throws KesError when the line cannot be written.
 void WriteLogLine(const std::wstring& fileName, const std::wstring& text);
+// The same for several lines, written in one open of the file: the bytes are those of one
+// WriteLogLine per line. Nothing is opened for no lines.
+void WriteLogLines(const std::wstring& fileName, const std::vector<std::wstring>& lines);
 std::wstring LogFilePath(const std::wstring& fileName);
 
 // --- formats ----------------------------------------------------------------------------------

@@ -41,6 +41,65 @@ DWORD ListedAttributes(const std::wstring& extended) {
     return h.valid() ? fd.dwFileAttributes : 0;
 }
 
+// An entry of a folder listing, by its upper-cased name.
+struct ListedItem {
+    DWORD attributes = 0;
+    uint64_t size = 0;
+    bool unique = true;   // no other entry has the same name but for case
+};
+
+std::wstring UpperName(std::wstring name) {
+    for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    return name;
+}
+
+// Every entry of a folder (one listing instead of one lookup per file).
+std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& folder) {
+    std::unordered_map<std::wstring, ListedItem> out;
+    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
+    if (!c.ok) return out;
+    WIN32_FIND_DATAW fd;
+    FindHandle h(::FindFirstFileExW((c.Extended() + (c.isRoot ? L"*" : L"\\*")).c_str(), FindExInfoBasic, &fd,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!h.valid()) return out;
+    do {
+        ListedItem item;
+        item.attributes = fd.dwFileAttributes;
+        item.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+        auto [it, added] = out.emplace(UpperName(fd.cFileName), item);
+        if (!added) it->second.unique = false;
+    } while (::FindNextFileW(h.get(), &fd));
+    return out;
+}
+
+// The listing of one item (its exact name: the path has no wildcard, the gate refused those).
+bool ListExact(const CanonicalPath& item, ListedItem& out) {
+    WIN32_FIND_DATAW fd;
+    FindHandle h(::FindFirstFileExW(item.Extended().c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+    if (!h.valid() || UpperName(fd.cFileName) != UpperName(item.Name())) return false;
+    out.attributes = fd.dwFileAttributes;
+    out.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    return true;
+}
+
+// Hands the files to the shell's recycle bin in one call, silently. The shell takes no "\\?\"
+// paths: the gate checked that it names each of them exactly.
+int ShellRecycle(const std::vector<std::wstring>& paths, bool* aborted = nullptr) {
+    std::wstring from;
+    for (const auto& p : paths) {
+        from += p;
+        from.push_back(L'\0');
+    }
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    int rc = ::SHFileOperationW(&op);
+    if (aborted) *aborted = op.fAnyOperationsAborted != FALSE;
+    return rc;
+}
+
 RemovalResult Make(const std::wstring& given, RemovalOutcome outcome, const std::wstring& reason = L"", DWORD error = 0) {
     RemovalResult r;
     r.path = given;
@@ -539,19 +598,89 @@ RemovalResult RemovalGate::Move(const std::wstring& path, const std::wstring& fo
 std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within) {
     CanonicalPath w = Canonicalize(within, PathKind::Folder);
     if (!w.ok) return L"the folder it was to be in is " + w.reason;
-    auto wInfo = QueryItem(w.Extended());
+    auto upper = [](std::wstring t) {
+        for (auto& c : t) c = static_cast<wchar_t>(std::towupper(c));
+        return t;
+    };
+    const std::wstring wKey = upper(w.path) + L"|";
+    std::optional<ItemInfo> wInfo;
+    if (withinAnswers_) {
+        // Within a batch the folder's identity is looked up once: "|id|" keys hold it.
+        auto it = withinAnswers_->find(L"|id|" + wKey);
+        if (it == withinAnswers_->end()) {
+            wInfo = QueryItem(w.Extended());
+            std::wstring v = wInfo ? std::to_wstring(wInfo->id.volume) + L":" + std::to_wstring(wInfo->id.index) : L"";
+            it = withinAnswers_->emplace(L"|id|" + wKey, v).first;
+        }
+        if (!it->second.empty()) {
+            ItemInfo i;
+            size_t colon = it->second.find(L':');
+            i.id.volume = static_cast<DWORD>(std::stoul(it->second.substr(0, colon)));
+            i.id.index = std::stoull(it->second.substr(colon + 1));
+            wInfo = i;
+        }
+    } else {
+        wInfo = QueryItem(w.Extended());
+    }
     if (!wInfo) return L"the folder it was to be in does not exist";
+    // Up from the item's folder until the folder itself, a link, or the root. Within a batch
+    // every folder passed on the way gets the same answer, so a sibling stops where this walk
+    // went before.
+    std::vector<std::wstring> passed;
+    std::wstring answer;
+    bool known = false;
     CanonicalPath p = Canonicalize(item.Parent(), PathKind::Folder);
     while (p.ok) {
+        if (withinAnswers_) {
+            auto it = withinAnswers_->find(wKey + upper(p.path));
+            if (it != withinAnswers_->end()) {
+                answer = it->second;
+                known = true;
+                break;
+            }
+            passed.push_back(wKey + upper(p.path));
+        }
         auto info = QueryItem(p.Extended());
-        if (!info) return L"its folder cannot be read";
-        if (info->id == wInfo->id) return std::wstring();
-        if (info->IsLink() || (ListedAttributes(p.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT))
-            return L"it is reached through a link";
+        if (!info) {
+            answer = L"its folder cannot be read";
+            known = true;
+            break;
+        }
+        if (info->id == wInfo->id) {
+            known = true;
+            break;
+        }
+        if (info->IsLink() || (ListedAttributes(p.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            answer = L"it is reached through a link";
+            known = true;
+            break;
+        }
         if (p.isRoot) break;
         p = Canonicalize(p.Parent(), PathKind::Folder);
     }
-    return L"it is not inside " + w.path;
+    if (!known) answer = L"it is not inside " + w.path;
+    if (withinAnswers_)
+        for (const auto& k : passed) withinAnswers_->emplace(k, answer);
+    return answer;
+}
+
+std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const std::wstring& within,
+                                                CanonicalPath& item, ItemInfo& info) {
+    item = Canonicalize(given, PathKind::File);
+    if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
+    if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
+    DWORD error = 0;
+    auto queried = QueryItem(item.Extended(), &error);
+    if (!queried) return Failure(given, error);
+    info = *queried;
+    info.attributes |= ListedAttributes(item.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (info.IsFolder() && !info.IsLink())
+        return Make(given, RemovalOutcome::Refused, L"a folder (only files are removed one by one)");
+    if (std::wstring why = set_->Check(item, info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+    if (!within.empty()) {
+        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+    }
+    return std::nullopt;
 }
 
 RemovalResult RemovalGate::RemoveEmptyFolder(const std::wstring& given, const std::wstring& within) {
@@ -575,22 +704,120 @@ RemovalResult RemovalGate::RemoveEmptyFolder(const std::wstring& given, const st
 
 RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const std::wstring& within,
                                const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
-    CanonicalPath item = Canonicalize(given, PathKind::File);
-    if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
-    if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
-    DWORD error = 0;
-    auto info = QueryItem(item.Extended(), &error);
-    if (!info) return Failure(given, error);
-    info->attributes |= ListedAttributes(item.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (info->IsFolder() && !info->IsLink())
-        return Make(given, RemovalOutcome::Refused, L"a folder (only files are removed one by one)");
-    if (std::wstring why = set_->Check(item, *info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
-    if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
-    }
-    if (action == Action::Delete) return DeleteItem(item, *info, given);
-    if (action == Action::Recycle) return RecycleItem(item, *info, given);
+    CanonicalPath item;
+    ItemInfo info;
+    if (auto refused = Admit(given, within, item, info)) return *refused;
+    if (action == Action::Delete) return DeleteItem(item, info, given);
+    if (action == Action::Recycle) return RecycleItem(item, info, given);
+    return MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
+}
 
+std::vector<RemovalResult> RemovalGate::DeleteFiles(const std::vector<RemovalRequest>& files) {
+    return ActOnFiles(Action::Delete, files, L"", false, false);
+}
+
+std::vector<RemovalResult> RemovalGate::RecycleFiles(const std::vector<RemovalRequest>& files) {
+    return ActOnFiles(Action::Recycle, files, L"", false, false);
+}
+
+std::vector<RemovalResult> RemovalGate::MoveFiles(const std::vector<RemovalRequest>& files, const std::wstring& folder,
+                                                  bool renameOnCollision, bool makeFolder) {
+    return ActOnFiles(Action::Move, files, folder, renameOnCollision, makeFolder);
+}
+
+std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
+                                                   const std::wstring& folder, bool renameOnCollision,
+                                                   bool makeFolder) {
+    std::unordered_map<std::wstring, std::wstring> answers;
+    struct Batch {
+        std::unordered_map<std::wstring, std::wstring>*& slot;
+        ~Batch() { slot = nullptr; }
+    } batch{withinAnswers_};
+    withinAnswers_ = &answers;
+
+    std::vector<RemovalResult> results(files.size());
+    struct Admitted {
+        size_t index;
+        CanonicalPath item;
+        ItemInfo info;
+    };
+    std::vector<Admitted> toRecycle;
+    // A folder with several of the files is listed once; a file alone in its folder is looked up.
+    std::vector<CanonicalPath> items(files.size());
+    std::unordered_map<std::wstring, size_t> perFolder;
+    for (size_t i = 0; i < files.size(); ++i) {
+        items[i] = Canonicalize(files[i].path, PathKind::File);
+        if (items[i].ok && !items[i].isRoot) ++perFolder[items[i].Parent()];
+    }
+    std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> listings;
+    for (const auto& [folder, count] : perFolder)
+        if (count >= 4) listings.emplace(folder, ListFolder(folder));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::wstring& given = files[i].path;
+        CanonicalPath item = items[i];
+        ItemInfo info;
+        std::optional<RemovalResult> refused;
+        const ListedItem* listed = nullptr;
+        ListedItem exact;
+        if (item.ok && !item.isRoot) {
+            auto l = listings.find(item.Parent());
+            if (l != listings.end()) {
+                auto e = l->second.find(UpperName(item.Name()));
+                if (e != l->second.end() && e->second.unique) listed = &e->second;
+            } else if (ListExact(item, exact)) {
+                listed = &exact;
+            }
+        }
+        if (listed && !(listed->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            // A file (or a link to a file): no protected folder can be it, so its listing is
+            // all the gate needs to know; the folder checks are those of Admit.
+            info.attributes = listed->attributes;
+            info.size = listed->size;
+            if (!files[i].within.empty())
+                if (std::wstring why = CheckWithin(item, files[i].within); !why.empty())
+                    refused = Make(given, RemovalOutcome::Refused, why);
+        } else {
+            refused = Admit(given, files[i].within, item, info);
+        }
+        if (refused) {
+            results[i] = *refused;
+            continue;
+        }
+        if (action == Action::Delete) {
+            results[i] = DeleteItem(item, info, given);
+        } else if (action == Action::Move) {
+            results[i] = MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
+        } else {
+            std::wstring why = Probe ? Probe(item, info) : PlatformRecycleProbe(item, info);
+            if (!why.empty())
+                results[i] = RecycleItem(item, info, given);   // asks, keeps or refuses as for one file
+            else
+                toRecycle.push_back({i, std::move(item), info});
+        }
+    }
+    if (toRecycle.empty()) return results;
+
+    // The shell takes the lot in one call.
+    std::vector<std::wstring> paths;
+    for (const auto& a : toRecycle) paths.push_back(a.item.path);
+    ShellRecycle(paths);
+    for (auto& a : toRecycle) {
+        const std::wstring& given = files[a.index].path;
+        if (::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES) {
+            // Still there: the shell may have stopped at another file; this one on its own says why.
+            results[a.index] = RecycleItem(a.item, a.info, given);
+            continue;
+        }
+        RemovalResult r = Make(given, RemovalOutcome::Recycled);
+        r.size = a.info.size;
+        results[a.index] = std::move(r);
+    }
+    return results;
+}
+
+RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& infoIn, const std::wstring& given,
+                                    const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
+    const ItemInfo* info = &infoIn;
     // A move: into an existing folder (or one made now), never over another file.
     if (info->IsLink()) return Make(given, RemovalOutcome::Refused, L"a link is not moved");
     if (folder.empty()) return Make(given, RemovalOutcome::Refused, L"no move-to folder was chosen");
@@ -672,19 +899,13 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
             return Make(given, RemovalOutcome::Refused, why + L": it would be deleted for good, so it was kept");
         return DeleteItem(item, info, given);   // reported as deleted, never as recycled
     }
-    std::wstring from = item.path;   // the shell takes no "\\?\" paths; the name was checked above
-    from.push_back(L'\0');
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
-    int rc = ::SHFileOperationW(&op);
+    bool aborted = false;
+    int rc = ShellRecycle({item.path}, &aborted);
     const std::wstring ext = item.Extended();
     if (::GetFileAttributesW(ext.c_str()) != INVALID_FILE_ATTRIBUTES) {
         DWORD e = rc ? static_cast<DWORD>(rc) : ERROR_ACCESS_DENIED;
         RemovalResult r = Make(given, RemovalOutcome::Failed, L"the recycle bin refused it", e);
-        if (op.fAnyOperationsAborted) r.reason = L"the recycle bin refused it (aborted)";
+        if (aborted) r.reason = L"the recycle bin refused it (aborted)";
         return r;
     }
     RemovalResult r = Make(given, RemovalOutcome::Recycled);

@@ -171,6 +171,12 @@ struct EmptyFolderResult {
 
 // --- the gate ----------------------------------------------------------------------------------------
 
+// One file of a batch: its path and, when known, the folder it was found in (see Delete).
+struct RemovalRequest {
+    std::wstring path;
+    std::wstring within;
+};
+
 class RemovalGate {
 public:
     // Uses ProtectedFolders::ForThisProcess().
@@ -202,6 +208,15 @@ public:
     // A folder that still holds anything is reported Failed and stays.
     RemovalResult RemoveEmptyFolder(const std::wstring& folder, const std::wstring& within = L"");
 
+    // Many files at once, each checked exactly as by Delete, Recycle or Move; the results come in
+    // the order given. The checks that depend only on a file's folder are made once per folder,
+    // and recycling hands every checked file to the shell in one call; a file that call left in
+    // place is tried again on its own, so each result says what really happened to that file.
+    std::vector<RemovalResult> DeleteFiles(const std::vector<RemovalRequest>& files);
+    std::vector<RemovalResult> RecycleFiles(const std::vector<RemovalRequest>& files);
+    std::vector<RemovalResult> MoveFiles(const std::vector<RemovalRequest>& files, const std::wstring& folder,
+                                         bool renameOnCollision = true, bool makeFolder = false);
+
     // Whether a folder may be emptied or walked for removal: empty when it may, otherwise why
     // not (bad spelling, missing, a link, a protected folder or above one, a drive root).
     // *canonical receives the folder as the system names it.
@@ -217,6 +232,14 @@ private:
     enum class Action { Delete, Recycle, Move };
     RemovalResult Act(Action action, const std::wstring& path, const std::wstring& within, const std::wstring& folder,
                       bool renameOnCollision, bool makeFolder);
+    // The checks every action makes first: a refusal or failure, or nothing when the item may
+    // be acted on (item and info then describe it).
+    std::optional<RemovalResult> Admit(const std::wstring& given, const std::wstring& within, CanonicalPath& item,
+                                       ItemInfo& info);
+    RemovalResult MoveItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given,
+                           const std::wstring& folder, bool renameOnCollision, bool makeFolder);
+    std::vector<RemovalResult> ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
+                                          const std::wstring& folder, bool renameOnCollision, bool makeFolder);
     // Checks the item against `within`: empty when it is inside, through no link.
     std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within);
     RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
@@ -224,5 +247,7 @@ private:
     void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);
 
     std::shared_ptr<const ProtectedFolders> set_;
+    // During a batch: CheckWithin's answer per (folder of the file, within).
+    std::unordered_map<std::wstring, std::wstring>* withinAnswers_ = nullptr;
 };
 

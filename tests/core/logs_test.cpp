@@ -25,6 +25,18 @@ TEST(Logs, LinesAreCreatedThenAppendedWithCrLfInAnsi) {
     EXPECT_EQ(f.Read(kLogManualJunk), "  Start Scan...\r\n\r\na\rb\r\n");
 }
 
+// A batch of lines in one open gives the bytes of one WriteLogLine per line.
+TEST(Logs, ManyLinesAtOnceAreTheSameBytes) {
+    LogFolder f;
+    const std::vector<std::wstring> lines{L"  Moving to recycle bin: x:\\a.tmp", L"", L"  Relocating file: a\r     To: b",
+                                          L"caf\u00e9"};
+    for (const auto& l : lines) WriteLogLine(kLogManualJunk, l);
+    WriteLogLines(kLogJunk, lines);
+    WriteLogLines(kLogJunk, {});   // writes nothing
+    EXPECT_EQ(f.Read(kLogJunk), f.Read(kLogManualJunk));
+    EXPECT_EQ(f.Read(kLogJunk).substr(0, 37), "  Moving to recycle bin: x:\\a.tmp\r\n\r\n");
+}
+
 TEST(Logs, UnwritableLogStopsTheOperation) {
     LogFolder f;
     SetProgramFolderOverride(f.dir.path() + L"missing\\folder\\");

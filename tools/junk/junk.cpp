@@ -1,5 +1,6 @@
 #include "tools/junk/junk.h"
 #include <shellapi.h>
+#include <algorithm>
 #include <cmath>
 #include "core/common.h"
 #include "core/errors.h"
@@ -13,7 +14,6 @@
 #include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
-#include "scan/SHFileOp.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -149,10 +149,7 @@ TfrmJunk::TfrmJunk()
     FormCreate();
 }
 
-TfrmJunk::~TfrmJunk() {
-    ts.KeepScanning = false;
-    tsZero.KeepScanning = false;
-}
+TfrmJunk::~TfrmJunk() { scan_.Stop(); }
 
 void TfrmJunk::FormCreate() {
     HelpTopic = kJunkHelpTopic;
@@ -269,30 +266,11 @@ void TfrmJunk::FormCreate() {
     sb.SetPanelText(1, L"");
     ShowToolBar(false);
 
-    // Scanners.
-    ts.FindHiddenFiles = ts.FindHiddenFolders = true;
-    tsZero.FindHiddenFiles = tsZero.FindHiddenFolders = true;
-    tsZero.SetFileMask(L"*.*");
-    ts.PumpIntervalMs = tsZero.PumpIntervalMs = 10;
-    ts.OnFileFound = [this](TTreeScanner& s) { tsFileFound(s); };
-    tsZero.OnFileFound = [this](TTreeScanner& s) { tsZeroFileFound(s); };
-    // The folder being walked reaches the status panel whenever messages are pumped, which is
-    // when the window can show it; setting the panel for every folder costs more than the walk.
-    ts.OnPumpMessages = tsZero.OnPumpMessages = [this] {
-        tester_.Flush();
-        TakeTestedFiles();
-        ShowPendingStatus();
-        ui::ProcessMessages();
-    };
-    ts.OnDirectoryFound = tsZero.OnDirectoryFound = [this](TTreeScanner& s) {
-        pendingStatus_ = L"Scanning: " + s.FileFound() + L"...";
-        statusPending_ = true;
-    };
-    ts.OnSearchDone = tsZero.OnSearchDone = [this](TTreeScanner& s) { tsSearchDone(s); };
+    BindScan();
 
     // Buttons, options and menus.
     cmdGo.OnClick = [this] { cmdGoClick(); };
-    cmdExit.OnClick = [this] { lv.Clear(); listed_.Clear(); Close(); };
+    cmdExit.OnClick = [this] { lv.Clear(); scan_.ForgetAll(); Close(); };
     cmdHelp.OnClick = [] { ui::ShowHelp(kJunkHelpTopic); };
     cmdAddNew.OnClick = [this] { cmdAddNewClick(); };
     cmdEdit.OnClick = [this] { lvScanDblClick(); };
@@ -480,9 +458,10 @@ int32_t TfrmJunk::NumBytes() const {
     return static_cast<int32_t>(sum);
 }
 
-bool TfrmJunk::RestrictedFile(const std::wstring& path) const {
-    DWORD a = ::GetFileAttributesW(path.c_str());
-    JunkFilter f = filter_;
+JunkFilter TfrmJunk::CurrentFilter() const {
+    JunkFilter f;
+    f.SetExcluded(CheckedTexts(lvFolderExclude));
+    f.SetMoveFolder(deMove.Text());
     f.skipAttr = cbSkipAttr.Checked();
     f.days = cbDays.Checked();
     f.dayCount = meDays.Value();
@@ -490,32 +469,45 @@ bool TfrmJunk::RestrictedFile(const std::wstring& path) const {
     f.inUse = cbInUse.Checked();
     f.isInUse = [](const std::wstring& p, DWORD attributes) { return IsFileInUse(p, attributes); };
     f.lastAccess = [](const std::wstring& p) { return GetLastAccessDate(p); };
-    return f.Restricted(path, a == INVALID_FILE_ATTRIBUTES ? 0 : a);
+    return f;
 }
 
-void TfrmJunk::PrepareFilter() {
-    std::vector<std::wstring> excluded = CheckedTexts(lvFolderExclude);
-    filter_.SetExcluded(excluded);
-    filter_.SetMoveFolder(deMove.Text());
-    filter_.skipAttr = cbSkipAttr.Checked();
-    filter_.days = cbDays.Checked();
-    filter_.dayCount = meDays.Value();
-    filter_.today = std::floor(NowDateTime());
-    filter_.inUse = cbInUse.Checked();
-    filter_.isInUse = [](const std::wstring& p, DWORD attributes) { return IsFileInUse(p, attributes); };
-    filter_.lastAccess = [](const std::wstring& p) { return GetLastAccessDate(p); };
-    tester_.Start([f = filter_](const RuleWorker::File& file) { return f.Restricted(file.path, file.attributes); });
+bool TfrmJunk::RestrictedFile(const std::wstring& path) const {
+    DWORD a = ::GetFileAttributesW(path.c_str());
+    return CurrentFilter().Restricted(path, a == INVALID_FILE_ATTRIBUTES ? 0 : a);
 }
 
-// The file handlers keep the window responsive without a queue check for every file.
-void TfrmJunk::PumpNow() {
-    DWORD now = ::GetTickCount();
-    if (now - lastPump_ < 15) return;
-    lastPump_ = now;
-    tester_.Flush();
-    TakeTestedFiles();
-    ShowPendingStatus();
-    ui::ProcessMessages();
+JunkScanOptions TfrmJunk::ScanOptions() const {
+    JunkScanOptions o;
+    o.tempFolder = cbTemp.Checked();
+    if (o.tempFolder) o.tempFolderPath = GetTempFolder();
+    o.hasFolderRows = lvFolderFind.Count() > 0;
+    o.folders = CheckedTexts(lvFolderFind);
+    for (const auto& r : ScanTypes())
+        if (r.checked) o.masks.push_back(r.mask);
+    o.drives = DiskListView1.GetSelectedDrives();
+    o.zeroLength = cbZeroLength.Checked();
+    o.filter = CurrentFilter();
+    return o;
+}
+
+void TfrmJunk::BindScan() {
+    scan_.OnFileFound = [this](const JunkFile& f) { AddFoundRow(f); };
+    // The folder being walked reaches the status panel whenever messages are pumped, which is
+    // when the window can show it; setting the panel for every folder costs more than the walk.
+    scan_.OnFolder = [this](const std::wstring& folder) {
+        pendingStatus_ = L"Scanning: " + folder + L"...";
+        statusPending_ = true;
+    };
+    scan_.OnPump = [this] {
+        ShowPendingStatus();
+        ui::ProcessMessages();
+    };
+    scan_.OnProgress = [this](int) { Advance(); };
+    scan_.OnWalkDone = [this](const std::wstring& root, JunkWalkKind kind) { WalkDone(root, kind); };
+    scan_.OnFolderSkipped = [this](const std::wstring& folder, const std::wstring& why) {
+        Log(L"  Skipped folder \"" + folder + L"\": " + why + L".");
+    };
 }
 
 void TfrmJunk::ShowPendingStatus() {
@@ -531,7 +523,6 @@ void TfrmJunk::cmdGoClick() {
     }
     if (scanning_) return;   // a stopped scan is still unwinding
     scanning_ = true;
-    walked_.clear();
     struct Running {
         bool& f;
         ~Running() { f = false; }
@@ -553,49 +544,14 @@ void TfrmJunk::cmdGoClick() {
         ScanEnd(true);
     };
     try {
+        JunkScanOptions options = ScanOptions();
         ScanStart();
-        PrepareFilter();
-        const std::wstring drives = DiskListView1.GetSelectedDrives();
-        bool stopped = false;
-        auto may = [&](TTreeScanner& s) { return !stopped && (stopped = !s.KeepScanning, !stopped); };
-        if (cbTemp.Checked() && may(ts)) {
-            WalkFolderForRemoval(GetTempFolder());
-            Advance();
-        }
-        if (lvFolderFind.Count() > 0 && !stopped) {
-            for (const auto& folder : CheckedTexts(lvFolderFind)) {
-                if (!may(ts)) break;
-                WalkFolderForRemoval(folder);
-            }
-            Advance();
-        }
-        if (!stopped) {
-            // Every checked mask, empty ones included: an empty mask sorts first and then no
-            // drive is walked.
-            std::wstring masks;
-            bool first = true;
-            for (const auto& r : ScanTypes()) {
-                if (!r.checked) continue;
-                if (!first) masks += L",";
-                masks += r.mask;
-                first = false;
-            }
-            ts.SetFileMaskCommaText(masks);
-            if (!ts.FileMask().empty()) {
-                for (wchar_t d : drives) {
-                    if (!may(ts)) break;
-                    Walk(ts, std::wstring(1, d) + L":\\", masks);
-                    Advance();
-                }
-            }
-        }
-        if (cbZeroLength.Checked() && !stopped) {
-            for (wchar_t d : drives) {
-                if (!may(tsZero)) break;
-                Walk(tsZero, std::wstring(1, d) + L":\\", L"");
-                Advance();
-            }
-        }
+        lv.BeginUpdate();
+        struct Update {
+            TFileListView& l;
+            ~Update() { l.EndUpdate(); }
+        } update{lv};
+        scan_.Run(options);
     } catch (...) {
         finish();
         throw;
@@ -603,37 +559,11 @@ void TfrmJunk::cmdGoClick() {
     finish();
 }
 
-void TfrmJunk::WalkFolderForRemoval(const std::wstring& folder) {
-    // Every file of these folders is listed for removal: the folder must be one the removal gate
-    // would empty (never an empty or relative path, which would mean the current folder, nor a
-    // protected folder or a drive root in any spelling).
-    CanonicalPath canonical;
-    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
-    if (!why.empty()) {
-        Log(L"  Skipped folder \"" + folder + L"\": " + why + L".");
-        return;
-    }
-    Walk(ts, IncludeTrailingBackslash(canonical.path), L"*.*");
-}
-
-void TfrmJunk::Walk(TTreeScanner& scanner, const std::wstring& root, const std::wstring& masks) {
-    if (&scanner == &ts) scanner.SetFileMaskCommaText(masks);
-    scanner.InitialDirectory = root;
-    walked_.push_back(root);
-    lv.BeginUpdate();
-    struct Update {
-        TFileListView& l;
-        ~Update() { l.EndUpdate(); }
-    } update{lv};
-    scanner.Scan();
-}
-
 void TfrmJunk::ScanStart() {
     while (ImageList_GetImageCount(ilFileIcons.Handle()) > 1) ImageList_Remove(ilFileIcons.Handle(), 1);
     lv.Clear();
     lv.ClearDeferred();
-    listed_.Clear();
-    foundIn_.clear();
+    scan_.ForgetAll();
     int drives = static_cast<int>(DiskListView1.GetSelectedDrives().size());
     int max = drives + (cbTemp.Checked() ? 1 : 0) + (cbZeroLength.Checked() ? drives : 0) +
               (lvFolderFind.Count() > 0 ? 1 : 0);
@@ -648,15 +578,10 @@ void TfrmJunk::ScanStart() {
     cmdExit.SetEnabled(false);
     PageControl1.SetEnabled(false);
     ShowToolBar(false);
-    ts.SetFileMaskCommaText(L"");
-    ts.KeepScanning = true;
-    tsZero.KeepScanning = true;
 }
 
 void TfrmJunk::ScanEnd(bool completed) {
-    tester_.Clear();   // a stopped scan lists nothing more
-    ts.KeepScanning = false;
-    tsZero.KeepScanning = false;
+    scan_.Stop();   // a stopped scan lists nothing more
     cmdGo.SetText(L"&Scan");
     cmdGo.SetHint(L"Begin scanning for files");
     aviSearch.SetActive(false);
@@ -682,60 +607,18 @@ void TfrmJunk::ScanEnd(bool completed) {
     }
 }
 
-void TfrmJunk::tsSearchDone(TTreeScanner& s) {
-    // The files of this walk still being tested are listed before its total is given.
-    tester_.Finish([this](RuleWorker::File& f) { AddFoundRow(f); },
-                   [this, &s] {
-                       PumpNow();
-                       return s.KeepScanning;
-                   });
+void TfrmJunk::WalkDone(const std::wstring& root, JunkWalkKind kind) {
     int32_t bytes = NumBytes();
     Status(ScanCompleteText(bytes, lv.Count()));
     if (bytes != 0)
-        Log(L"  Successfully scanned " + s.InitialDirectory +
-            (&s == &tsZero ? L" for zero length files." : L" for specified file types."));
+        Log(L"  Successfully scanned " + root +
+            (kind == JunkWalkKind::ZeroLength ? L" for zero length files." : L" for specified file types."));
 }
 
-void TfrmJunk::tsFileFound(TTreeScanner& s) {
-    PumpNow();
-    if (!ts.KeepScanning) return;
-    const std::wstring& path = s.FileFound();
-    if (filter_.InExcludedFolder(path)) return;
-    if (filter_.InMoveFolder(path, false)) return;
-    if (listed_.Contains(path)) return;   // before the rules: they open the file
-    OfferFile(s);
-}
-
-void TfrmJunk::tsZeroFileFound(TTreeScanner& s) {
-    PumpNow();
-    if (!tsZero.KeepScanning) return;
-    const std::wstring& path = s.FileFound();
-    if (filter_.InMoveFolder(path, true)) return;
-    if (s.FileSize64() != 0) return;
-    if (listed_.Contains(path)) return;
-    OfferFile(s);
-}
-
-void TfrmJunk::OfferFile(const TTreeScanner& s) {
-    RuleWorker::File f{s.FileFound(), s.FileAttributes(), s.FileSize64(), s.FileLastWrite()};
-    foundIn_[UpperCase(f.path)] = s.InitialDirectory;
-    if (!filter_.OpensFiles()) {
-        if (!filter_.Restricted(f.path, f.attributes)) AddFoundRow(f);
-        return;
-    }
-    tester_.Push(std::move(f));
-    TakeTestedFiles();
-}
-
-void TfrmJunk::TakeTestedFiles() {
-    tester_.TakeTested([this](RuleWorker::File& f) { AddFoundRow(f); });
-}
-
-void TfrmJunk::AddFoundRow(RuleWorker::File& f) {
-    if (listed_.Contains(f.path)) return;
+void TfrmJunk::AddFoundRow(const JunkFile& f) {
     // The icon and the version columns are looked up when the row is first shown.
     TFileListView::FoundFile info{f.attributes, f.size, f.lastWrite};
-    if (lv.AddDeferredFile(f.path, info) >= 0) listed_.Add(f.path);
+    if (lv.AddDeferredFile(f.path, info) < 0) scan_.Forget(f.path);
 }
 
 void TfrmJunk::RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& d) {
@@ -764,19 +647,22 @@ int TfrmJunk::AddAssociatedIcon(const std::wstring& path) {
     return image;
 }
 
-// --- removal -----------------------------------------------------------------------------------
+// --- removal ---------------------------------------------------------------------------------------
 
-bool TfrmJunk::Perform_Delete(const std::wstring& path) {
-    ui::ProcessMessages();
-    TShellFileOp& op = commontools().ShellFileOp1();
+bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
+    std::vector<JunkRemoveItem> items;
+    items.reserve(rows.size());
+    for (int i : rows) {
+        std::wstring path = lv.ItemText(i, 0);
+        items.push_back({path, scan_.RootOf(path), scan_.AttributesOf(path)});
+    }
+    remover_.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
+    remover_.MoveFolder = deMove.Text();
     // A file the recycle bin cannot take is deleted for good only when the user says so; an
     // unattended run keeps it and logs why.
-    struct Question {
-        TShellFileOp& op;
-        ~Question() { op.OnNotRecyclable = nullptr; }
-    } question{op};
+    remover_.OnNotRecyclable = nullptr;
     if (!Unattended)
-        op.OnNotRecyclable = [](const std::wstring& file, const std::wstring& why) {
+        remover_.OnNotRecyclable = [](const std::wstring& file, const std::wstring& why) {
             std::wstring text = L"The file \"" + file + L"\" cannot be moved to the recycle bin (" + why +
                                 L").\r\rDo you want to delete it permanently?";
             return ui::MessageBox(text, L"Please confirm", ui::MsgIcon::Warning, ui::MsgButtons::YesNo) ==
@@ -784,33 +670,46 @@ bool TfrmJunk::Perform_Delete(const std::wstring& path) {
                        ? NotRecyclableChoice::DeletePermanently
                        : NotRecyclableChoice::Keep;
         };
-    auto root = foundIn_.find(UpperCase(path));
-    op.AddFile(path, root != foundIn_.end() ? root->second : std::wstring());
-    if (optDelete.Checked())
-        op.Delete();
-    else if (optMove.Checked())
-        op.MoveTo(deMove.Text());
-    else
-        op.Recycle();
-    RemovalResult r = op.LastResults().empty() ? RemovalResult{} : op.LastResults().front().result;
-    r.path = path;
-    // The line tells what really happened, whatever removal was asked for.
-    switch (r.outcome) {
-        case RemovalOutcome::Deleted: Log(L"  Permanently deleting: " + path); break;
-        case RemovalOutcome::Recycled: Log(L"  Moving to recycle bin: " + path); break;
-        case RemovalOutcome::Moved: Log(L"  Relocating file: " + path + L"\r     To: " + deMove.Text()); break;
-        default: Log(L"  Unable to remove \"" + path + L"\".  " + RemovalFailureText(r)); break;
-    }
-    return r.Removed();
+    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
+        if (LoggingOn()) WriteLogLines(LogName(), lines);
+    };
+    bool all = true;
+    size_t deleted = 0;   // rows of earlier batches already gone from the list
+    remover_.OnBatchDone = [&](const std::vector<JunkRemoveOutcome>& outcomes, size_t first) {
+        RemovedBytes = remover_.RemovedBytes;
+        RemovedFiles = remover_.RemovedFiles;
+        for (const auto& o : outcomes) {
+            if (!o.Removed()) all = false;
+            if (o.inUse && !Unattended && LogJunk)
+                ShowHintOnce(L"JunkInUse", L"The file: \"" + o.path +
+                                               L"\" was unable to be removed at this time as it is currently in "
+                                               L"use by Windows or its associated application.");
+        }
+        // The batch's rows leave the list together (in-use files included), then the window
+        // catches up once.
+        lv.BeginUpdate();
+        for (size_t k = outcomes.size(); k-- > 0;) DeleteRow(rows[first + k] - static_cast<int>(deleted));
+        lv.EndUpdate();
+        deleted += outcomes.size();
+        ui::ProcessMessages();
+    };
+    remover_.RemovedBytes = RemovedBytes;
+    remover_.RemovedFiles = RemovedFiles;
+    remover_.Remove(items);
+    return all;
 }
 
-std::wstring RemovalFailureText(const RemovalResult& r) {
-    switch (r.outcome) {
-        case RemovalOutcome::Vanished: return L"The file no longer exists.";
-        case RemovalOutcome::Refused: return L"The file was not removed: " + r.reason + L".";
-        case RemovalOutcome::Failed: return L"The file could not be removed: " + r.reason + L".";
-        default: return L"The file was not removed.";
-    }
+bool TfrmJunk::Perform_Delete(const std::wstring& path) {
+    ui::ProcessMessages();
+    // One file, logged; the caller counts it.
+    JunkRemover one;
+    one.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
+    one.MoveFolder = deMove.Text();
+    one.OnLog = [this](const std::vector<std::wstring>& lines) {
+        if (LoggingOn()) WriteLogLines(LogName(), lines);
+    };
+    one.Remove({{path, scan_.RootOf(path), scan_.AttributesOf(path)}});
+    return one.RemovedFiles == 1;
 }
 
 void TfrmJunk::cmdDeleteClick() {
@@ -830,6 +729,7 @@ void TfrmJunk::cmdDeleteClick() {
         return;
     ui::WaitCursor wait;
     std::vector<int> selected = lv.SelectedIndices();
+    std::sort(selected.begin(), selected.end());
     auto finish = [&] {
         Status(RecoveredStatusText(RemovedBytes, RemovedFiles));
         if (lv.Count() == 0) {
@@ -838,34 +738,8 @@ void TfrmJunk::cmdDeleteClick() {
         UpdateResultButtons();
     };
     try {
-        for (int i : selected) {
-            const std::wstring path = lv.ItemText(i, 0);
-            const std::wstring exact = ExactPath(path);
-            if (FileExists(exact) && IsFileInUse(exact)) {
-                std::wstring line = L"  Unable to remove \"" + path + L"\".  This file is currently in use.";
-                if (Unattended && LogEvents) WriteLogLine(kLogJunk, line);
-                if (!Unattended && LogJunk) {
-                    WriteLogLine(kLogManualJunk, line);
-                    ShowHintOnce(L"JunkInUse", L"The file: \"" + path +
-                                                   L"\" was unable to be removed at this time as it is currently in "
-                                                   L"use by Windows or its associated application.");
-                }
-                continue;
-            }
-            uint64_t size = 0;
-            WIN32_FILE_ATTRIBUTE_DATA fa;
-            if (::GetFileAttributesExW(exact.c_str(), GetFileExInfoStandard, &fa))
-                size = (static_cast<uint64_t>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
-            if (Perform_Delete(path)) {
-                RemovedBytes += static_cast<int64_t>(size);
-                RemovedFiles += 1;
-            }
-        }
+        RemoveRows(selected);
         int first = selected.empty() ? 0 : selected.front();
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-            DeleteRow(*it);
-            ui::ProcessMessages();
-        }
         if (lv.Count() > 0) {
             lv.SelectAll(false);
             int next = first < lv.Count() ? first : 0;
@@ -880,8 +754,7 @@ void TfrmJunk::cmdDeleteClick() {
 }
 
 void TfrmJunk::DeleteRow(int index) {
-    listed_.Remove(lv.ItemText(index, 0));
-    foundIn_.erase(UpperCase(lv.ItemText(index, 0)));
+    scan_.Forget(lv.ItemText(index, 0));
     lv.DeleteItem(index);
 }
 
@@ -949,8 +822,7 @@ bool TfrmJunk::PageControl1Changing() {
 }
 
 void TfrmJunk::FormCloseQuery() {
-    ts.KeepScanning = false;
-    tsZero.KeepScanning = false;
+    scan_.Stop();
     // Each close step runs even when an earlier one fails (a log that cannot be written, a
     // counter of the wrong type); the first error is reported at the end.
     // The counters and settings go first, so that the closing block of an unattended run can

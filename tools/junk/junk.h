@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
-#include "scan/TreeScan.h"
+#include "tools/junk/engine/junkremove.h"
 #include "tools/junk/engine/junkrules.h"
+#include "tools/junk/engine/junkscan.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 
@@ -27,7 +27,7 @@ public:
     bool LogEvents = false;
     // A copy of the manual-log switch "DoJunk", read at creation.
     bool LogJunk = true;
-    // Session totals of the files removed through this window.
+    // Session totals of the files removed through this window (the removal engine's).
     int64_t RemovedBytes = 0;   // 64 bits: a session may well remove more than 2 GB
     int32_t RemovedFiles = 0;
 
@@ -36,11 +36,13 @@ public:
     void ScanStart();
     void ScanEnd(bool completed);
     int32_t NumBytes() const;
-    bool IsInListView(const std::wstring& path) const { return listed_.Contains(path); }
+    bool IsInListView(const std::wstring& path) const { return scan_.IsListed(path); }
     bool RestrictedFile(const std::wstring& path) const;
     bool Scanning() const { return scanning_; }
     // The root each walk of the scan started from, in order (for the logs and the tests).
-    const std::vector<std::wstring>& WalkedRoots() const { return walked_; }
+    const std::vector<std::wstring>& WalkedRoots() const { return scan_.WalkedRoots(); }
+    // What a scan started now would look for, from the controls.
+    JunkScanOptions ScanOptions() const;
 
     // --- removal ----------------------------------------------------------------------------
     void cmdDeleteClick();
@@ -94,7 +96,6 @@ public:
     ui::ProgressBar& pg() { return sb.PanelProgress(0); }
 
     ui::PopupMenu pmScan, pmFind, pmExclude, pmDelete, pmToolFunc;
-    TTreeScanner ts, tsZero;
 
 private:
     void FormCreate();
@@ -113,22 +114,17 @@ private:
         sb.SetPanelText(1, text);
     }
     void ShowPendingStatus();
-    void Walk(TTreeScanner& scanner, const std::wstring& root, const std::wstring& masks);
-    // Walks a folder all of whose files are listed (the temporary folder, the folder rows),
-    // only when the removal gate would empty it; otherwise logs why it was skipped.
-    void WalkFolderForRemoval(const std::wstring& folder);
     void Advance() { pg().SetPosition(pg().Position() + 1); }
-    void tsFileFound(TTreeScanner& s);
-    void tsZeroFileFound(TTreeScanner& s);
-    void tsSearchDone(TTreeScanner& s);
-    // A found file that passed the folder rules: listed now, or once the worker has tested it.
-    void OfferFile(const TTreeScanner& s);
-    void AddFoundRow(RuleWorker::File& f);
-    void TakeTestedFiles();
+    void BindScan();
+    void AddFoundRow(const JunkFile& f);
+    void WalkDone(const std::wstring& root, JunkWalkKind kind);
+    // Removes the rows' files with the chosen option; the rows of each batch leave the list
+    // together. Answers whether every file was removed.
+    bool RemoveRows(const std::vector<int>& rows);
     // The first icon stored in the file, added to ilFileIcons: its image, or 0.
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& details);
-    void PrepareFilter();
+    JunkFilter CurrentFilter() const;
     void cmdAddNewClick();
     void lvScanDblClick();
     void cmdRemoveClick();
@@ -139,23 +135,14 @@ private:
     void lvDblClick();
     void DeleteRow(int index);
 
-    void PumpNow();
-
     std::unique_ptr<ui::FormSettings> settings_;
-    DWORD lastPump_ = 0;
     std::wstring pendingStatus_;   // the folder report not yet shown
     bool statusPending_ = false;
     ui::ImageList ilFileIcons{16, 64};
-    ListedPaths listed_;
-    std::unordered_map<std::wstring, std::wstring> foundIn_;   // upper-cased path -> root of its walk
-    JunkFilter filter_;
-    RuleWorker tester_;
-    std::vector<std::wstring> walked_;
+    JunkScan scan_;
+    JunkRemover remover_;
     bool scanning_ = false;
 };
-
-// The end of an "  Unable to remove" line: why the gate did not remove the file.
-std::wstring RemovalFailureText(const RemovalResult& r);
 
 // Creates the junk cleaner, shows it modally and frees it (the navigator's button).
 void ShowJunkCleaner();

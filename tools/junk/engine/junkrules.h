@@ -71,6 +71,7 @@ public:
         DWORD attributes = 0;
         uint64_t size = 0;
         FILETIME lastWrite{};
+        std::wstring root;   // the root of the walk that found it
     };
     using Rule = std::function<bool(const File&)>;   // true: the file is left out
     using Take = std::function<void(File&)>;
