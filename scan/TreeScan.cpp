@@ -1,5 +1,6 @@
 #include "scan/TreeScan.h"
 #include <algorithm>
+#include "core/pump.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 
@@ -105,15 +106,7 @@ void TTreeScanner::Pump() {
         OnPumpMessages();
         return;
     }
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    PumpMessages();
 }
 
 void TTreeScanner::Scan() {

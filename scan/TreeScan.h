@@ -40,7 +40,7 @@ public:
     Event OnDirectoryDone;    // a folder and everything below it is done
     Event OnSearchDone;       // the walk of Scan() has ended (also after a stop)
 
-    // Pumps the message queue once per folder; empty means a plain PeekMessage loop.
+    // Pumps the message queue once per folder; empty means PumpMessages (core/pump.h).
     std::function<void()> OnPumpMessages;
     // When not 0, a folder pumps only if this many milliseconds have passed since the last pump
     // (the first folder of a walk always pumps).
