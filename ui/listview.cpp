@@ -196,7 +196,10 @@ void ListView::Resized() {
     int w = static_cast<int>(rc.right - rc.left) - others;
     // Room for a vertical scroll bar that may come, so that no horizontal one is needed.
     if (!(::GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VSCROLL)) w -= ::GetSystemMetrics(SM_CXVSCROLL);
-    ListView_SetColumnWidth(hwnd_, fillColumn_, std::max(w, Scale(60)));
+    // The filling column is the list's main content (a path, a name): it keeps at least close to
+    // half the width, and the other columns scroll into view when the window is too narrow.
+    int least = std::max(Scale(60), static_cast<int>(rc.right - rc.left) * 9 / 20);
+    ListView_SetColumnWidth(hwnd_, fillColumn_, std::max(w, least));
 }
 
 void ListView::FitColumnsToContent(int sampleRows, int maxWidth) {
