@@ -19,6 +19,12 @@ ui::ListViewOptions TDiskListView::DefaultOptions() {
     return o;
 }
 
+ui::ListViewOptions TDiskListView::CheckedOptions() {
+    ui::ListViewOptions o = DefaultOptions();
+    o.checkBoxes = true;
+    return o;
+}
+
 TDiskListView::TDiskListView(ui::Container& parent, int x, int y, int w, int h, ui::ListViewOptions options,
                              const std::wstring& columnCaption)
     : ui::ListView(parent, x, y, w, h, options) {

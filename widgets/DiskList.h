@@ -26,6 +26,8 @@ public:
     UINT RowDriveType(int index) const;
 
     static ui::ListViewOptions DefaultOptions();
+    // The same with a check box on every row (the tools' "drives to scan" lists).
+    static ui::ListViewOptions CheckedOptions();
 
 private:
     ui::ImageList images_{16, 8};   // "DiskListViewImageList"

@@ -52,12 +52,6 @@ ui::ListViewOptions FolderChecks() {
     return o;
 }
 
-ui::ListViewOptions DriveOptions() {
-    ui::ListViewOptions o = TDiskListView::DefaultOptions();
-    o.checkBoxes = true;
-    return o;
-}
-
 std::vector<std::wstring> CheckedCaptions(const ui::ListView& list) {
     std::vector<std::wstring> out;
     for (int i = 0; i < list.Count(); ++i)
@@ -83,7 +77,7 @@ TfrmFindDupes::TfrmFindDupes()
       TabSheet5(pg, L"Find Options"),
       TabSheet6(pg, L"Removal"),
       lblDrives(TabSheet1, 8, 8, 490, 16, L"Check the boxes of the drive(s) you wish to scan."),
-      DiskListView1(TabSheet1, 8, 28, 496, 188, DriveOptions(), L"Select drives to scan"),
+      DiskListView1(TabSheet1, 8, 28, 496, 188, TDiskListView::CheckedOptions(), L"Select drives to scan"),
       lblFiles(TabSheet3, 8, 6, 300, 16, L"Files to look at..."),
       optAllFiles(TabSheet3, 12, 26, 120, 20, L"&All Files", true),
       optNamed(TabSheet3, 140, 26, 160, 20, L"&Files Named..."),

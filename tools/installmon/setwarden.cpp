@@ -17,12 +17,6 @@ constexpr const wchar_t* kSelectInstaller =
     L"You must select a valid installation file if you are going to use this option.  Select the folder icon next to "
     L"the box labeled \"Install Program\" to browse for an installation file.";
 
-ui::ListViewOptions DriveOptions() {
-    ui::ListViewOptions o = TDiskListView::DefaultOptions();
-    o.checkBoxes = true;
-    return o;
-}
-
 ui::ListViewOptions PlainList() {
     ui::ListViewOptions o;
     o.showHeader = false;
@@ -71,7 +65,7 @@ TfrmSetwarden::TfrmSetwarden()
                     L"installations that are incompatible with the above method)."),
       EditCmdLine(ts1, 32, 270, 200, 22),
       InstNameLabel(ts1, 32, 296, 300, 16, kTwoPhase),
-      dlv(ts2, 14, 12, 480, 220, DriveOptions(), L"Select drives to scan"),
+      dlv(ts2, 14, 12, 480, 220, TDiskListView::CheckedOptions(), L"Select drives to scan"),
       RBtnFileTime(ts2, 14, 246, 480, 20, L"&Compare file times (Faster)", true),
       rBtnDiskContents(ts2, 14, 270, 480, 20, L"Compare entire &Disk contents (More Reliable)"),
       lblIniFiles(ts3, 14, 12, 480, 16, L"Setwarden will check for changes in the Windows \".ini\" files listed below."),

@@ -39,12 +39,6 @@ ui::ListViewOptions Checks(bool multi = false) {
     return o;
 }
 
-ui::ListViewOptions DriveOptions() {
-    ui::ListViewOptions o = TDiskListView::DefaultOptions();
-    o.checkBoxes = true;
-    return o;
-}
-
 // The file types are stored as comma-separated lists, so a comma cannot be kept inside a mask or
 // a description: a mask with one is refused, a description gets semicolons, and the user is told.
 bool MaskFitsStoredList(const std::wstring& mask) {
@@ -92,7 +86,7 @@ TfrmJunk::TfrmJunk()
       TabSheet4(PageControl1, L"Other Considerations"),
       TabSheet5(PageControl1, L"Removal"),
       lblDrives(TabSheet1, 8, 8, 490, 16, L"Check the boxes of the drive(s) you wish to scan."),
-      DiskListView1(TabSheet1, 8, 28, 496, 188, DriveOptions(), L"Drives to scan"),
+      DiskListView1(TabSheet1, 8, 28, 496, 188, TDiskListView::CheckedOptions(), L"Drives to scan"),
       lblScan(TabSheet2, 8, 8, 490, 16, L"Check the box next to the file type(s) you wish to scan for."),
       lvScan(TabSheet2, 8, 28, 390, 188, Checks()),
       cmdAddNew(TabSheet2, 410, 28, 92, 25, L"&Add..."),

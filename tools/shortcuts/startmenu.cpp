@@ -20,12 +20,6 @@ constexpr const wchar_t* kMoveFolderText =
     L"You must specify a valid folder to move files to if you are going to use this removal option.";
 constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200, kTbH = 38;
 
-ui::ListViewOptions DriveOptions() {
-    ui::ListViewOptions o = TDiskListView::DefaultOptions();
-    o.checkBoxes = true;
-    return o;
-}
-
 ui::ListViewOptions LinkListOptions() {
     ui::ListViewOptions o;
     o.multiSelect = true;
@@ -45,7 +39,7 @@ TfrmStartMenu::TfrmStartMenu()
       TabSheet1(PageControl1, L"Where to look"),
       TabSheet2(PageControl1, L"Removal"),
       lblDrives(TabSheet1, 8, 6, 560, 16, L"Check the boxes of the drive(s) you wish to scan."),
-      DiskListView1(TabSheet1, 8, 24, 240, 104, DriveOptions(), L"Select drives to scan"),
+      DiskListView1(TabSheet1, 8, 24, 240, 104, TDiskListView::CheckedOptions(), L"Select drives to scan"),
       cbStartMenu(TabSheet1, 262, 26, 300, 20, L"&Only scan Start Menu"),
       cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
       cbAutoFind(TabSheet1, 8, 136, 550, 20, L"&Automatically scan for moved shortcut targets"),
