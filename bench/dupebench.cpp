@@ -3,11 +3,18 @@
 //   kes_dupebench ROOT GROUPS-FILE [--reps N]
 // Prints: BENCH dupes <median seconds>, the group and file counts, and the peak memory of the
 // process: MEM <peak working set MB> <peak private MB>.
+//   kes_dupebench ROOT --bare [--reps N]
+// The bare platform pass, the least any duplicate finder has to ask of the system here: one
+// listing of every folder, then an open, a read of the first 4 KB and a close of every file whose
+// size another file shares. Prints: BENCH bare <median seconds>.
 #include <windows.h>
 #include <psapi.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "tools/dupes/engine/dupesearch.h"
 
@@ -20,17 +27,84 @@ std::string Utf8(const std::wstring& s) {
     return out;
 }
 
+double Seconds() {
+    LARGE_INTEGER f, c;
+    ::QueryPerformanceFrequency(&f);
+    ::QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+struct Listed {
+    std::wstring path;
+    uint64_t size;
+};
+
+void List(const std::wstring& folder, std::vector<Listed>& files) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> subs;
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (std::wcscmp(fd.cFileName, L".") != 0 && std::wcscmp(fd.cFileName, L"..") != 0 &&
+                !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                subs.push_back(folder + fd.cFileName + L"\\");
+        } else {
+            files.push_back({folder + fd.cFileName, (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
+        }
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    for (const auto& s : subs) List(s, files);
+}
+
+// Answers the number of files opened.
+size_t BarePass(const std::wstring& root) {
+    std::vector<Listed> files;
+    List(root, files);
+    std::unordered_map<uint64_t, int> sizes;
+    for (const auto& f : files)
+        if (f.size > 0) ++sizes[f.size];
+    std::vector<char> buf(4096);
+    size_t opened = 0;
+    for (const auto& f : files) {
+        if (f.size == 0 || sizes[f.size] < 2) continue;
+        HANDLE h = ::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        DWORD got = 0;
+        ::ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr);
+        ::CloseHandle(h);
+        ++opened;
+    }
+    return opened;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kes_dupebench ROOT GROUPS-FILE [--reps N]\n");
+        std::fprintf(stderr, "usage: kes_dupebench ROOT (GROUPS-FILE | --bare) [--reps N]\n");
         return 2;
     }
     std::wstring root = argv[1], out = argv[2];
+    if (!root.empty() && root.back() != L'\\') root += L'\\';
     int reps = 1;
-    for (int i = 3; i + 1 < argc; ++i)
+    for (int i = 2; i + 1 < argc; ++i)
         if (std::wstring(argv[i]) == L"--reps") reps = std::max(1, _wtoi(argv[i + 1]));
+    if (out == L"--bare") {
+        std::vector<double> bare;
+        size_t opened = 0;
+        for (int r = 0; r < reps; ++r) {
+            double a = Seconds();
+            opened = BarePass(root);
+            bare.push_back(Seconds() - a);
+        }
+        std::sort(bare.begin(), bare.end());
+        std::printf("bare pass opened %zu files\n", opened);
+        std::printf("BENCH bare %.3f\n", bare[bare.size() / 2]);
+        return 0;
+    }
     std::vector<double> times, collectTimes;
     std::vector<DupeGroup> groups;
     size_t collected = 0;

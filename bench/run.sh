@@ -14,8 +14,11 @@
 #   dupes: the duplicate finder's engine (size requirement only) against rmlint, jdupes -r,
 #          fdupes -r and rdfind on their own tree (groups of copies, same-size files that differ
 #          early or late, 20-100 MB files, empty files, hard links); ratios are to the fastest
-#          peer. The groups are checked against jdupes -r's (hard links counted as one file),
-#          and the peak memory is measured on a second tree of M (1,000,000) files.
+#          peer; "bare" is the platform pass under Wine (listing, and opening and reading the
+#          head of every file whose size is shared), with the engine's ratio to it. The groups
+#          are checked against jdupes -r's (hard links counted as one file), and the peak memory
+#          is measured on a second tree of M (1,000,000) files. Everything, peers included, runs
+#          on one processor (see tests/wine-env.sh).
 #   snapshot: bare2, disksnapshot (two snapshots of the tree around a 1% change, and their
 #   comparison), regbare2, regsnapshot (the same for the prefix's registry with 50,000 extra values)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
@@ -95,16 +98,22 @@ dupes_inner() {
                  </dev/null 2>/dev/null | tr -d '\r')"
   echo "$out" | grep -v '^BENCH\|^MEM'
   local engine; engine="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
+  # The bare platform pass: listing the tree and opening and reading the head of every file whose
+  # size another shares; under Wine this alone decides how near the peers the engine can come.
+  out="$(wine "$dexe" 'U:\' --bare --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r')"
+  echo "$out" | grep -v '^BENCH'
+  local bare; bare="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
   local t_rmlint t_jdupes t_fdupes t_rdfind
   t_rmlint="$(cd "$work" && median_of rmlint -T df -o fdupes:"$work/rmlint.txt" "$tree")"
   t_jdupes="$(median_of sh -c "jdupes -r -q '$tree' > '$work/jdupes.txt'")"
   t_fdupes="$(median_of sh -c "fdupes -r -n -q '$tree' > '$work/fdupes.txt'")"
   t_rdfind="$(cd "$work" && median_of rdfind -dryrun true -outputname "$work/rdfind.txt" "$tree")"
   local fastest; fastest="$(printf '%s\n' "$t_rmlint" "$t_jdupes" "$t_fdupes" "$t_rdfind" | sort -g | head -1)"
-  for pair in "engine $engine" "rmlint $t_rmlint" "jdupes $t_jdupes" "fdupes $t_fdupes" "rdfind $t_rdfind"; do
+  for pair in "engine $engine" "bare $bare" "rmlint $t_rmlint" "jdupes $t_jdupes" "fdupes $t_fdupes" "rdfind $t_rdfind"; do
     set -- $pair
     awk -v n="$1" -v t="$2" -v f="$fastest" 'BEGIN { printf "BENCH dupes-%s %.3f %.2f\n", n, t, (f > 0 ? t / f : 0) }'
   done
+  awk -v e="$engine" -v b="$bare" 'BEGIN { printf "RATIO dupes engine to bare pass %.2f\n", (b > 0 ? e / b : 0) }'
   python3 "$top/bench/comparegroups.py" "$work/engine.txt" "$work/jdupes.txt" 'U:\' "$tree"
   rm -f "$WINEPREFIX/dosdevices/u:"
   # Peak memory on the large tree of small files (distinct sizes: everything is collected).
