@@ -1,4 +1,5 @@
 #include "core/common.h"
+#include <algorithm>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <userenv.h>
@@ -40,11 +41,20 @@ std::wstring GetStartupFolder() {
     return GetString(k.get(), L"StartUp").value_or(L"");
 }
 
+// Expanded in full, however long: a command or target cut short, or left unexpanded, would name
+// a file that does not exist and make a live entry look dead.
 std::wstring ExpandEnvironment(const std::wstring& text) {
-    wchar_t buf[256];
-    DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, 256);
-    if (n == 0 || n > 256) return text;   // failed, or longer than 255 characters
-    return std::wstring(buf);
+    std::wstring buf(std::max<size_t>(text.size() + 1, 256), L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), &buf[0], static_cast<DWORD>(buf.size()));
+        if (n == 0) return text;   // failed
+        if (n <= buf.size()) {
+            buf.resize(n - 1);     // n counts the terminating zero
+            return buf;
+        }
+        buf.assign(n, L'\0');      // a variable may have grown meanwhile: try again
+    }
+    return text;
 }
 
 bool IsAdministrator() {

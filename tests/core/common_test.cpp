@@ -62,6 +62,11 @@ TEST(Environment, ExpandsOrLeavesUnchanged) {
     EXPECT_EQ(ExpandEnvironment(L"a%KES_TEST_VAR%b"), L"avalueb");
     std::wstring longText(300, L'x');
     EXPECT_EQ(ExpandEnvironment(longText), longText);
+    // Long results are expanded in full, not cut or left as they were.
+    ::SetEnvironmentVariableW(L"KES_TEST_VAR", std::wstring(400, L'v').c_str());
+    EXPECT_EQ(ExpandEnvironment(L"%KES_TEST_VAR%\\" + longText), std::wstring(400, L'v') + L"\\" + longText);
+    EXPECT_EQ(ExpandEnvironment(L"%KES_NO_SUCH_VAR%"), L"%KES_NO_SUCH_VAR%");
+    ::SetEnvironmentVariableW(L"KES_TEST_VAR", nullptr);
     EXPECT_EQ(GetTempFolder().back(), L'\\');
     EXPECT_NE(GetWindowsFolder().back(), L'\\');
 }

@@ -51,6 +51,8 @@ TEST(UninstallRule, JudgesTheProgramTheCommandStarts) {
         {L"%KES_UNTEST%\\uninst.exe", false},
         {L"\"%KES_UNTEST%\\uninst.exe\" /S", false},
         {L"%KES_UNTEST%\\gone.exe", true},
+        // Longer than 255 characters once expanded: still the uninstaller that exists.
+        {L"\"%KES_UNTEST%\\uninst.exe\" /S " + std::wstring(300, L'x'), false},
         {s + L"App\\remove.bat", false},                                 // a batch file that exists
         {s + L"App\\gone.bat", true},
         {s + L"App\\uninst /S", false},                                  // ".exe" added
