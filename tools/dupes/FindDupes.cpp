@@ -129,12 +129,20 @@ TfrmFindDupes::TfrmFindDupes()
       btnExit(*this, 538, 62, 94, 27, L"&Exit"),
       cmdHelp(*this, 538, 94, 94, 27, L"&Help"),
       aviSearch(*this, 565, 140, 40, 40),
-      tb(*this, 8, 264, 624, 32),
-      cmdDelete(tb, 0, 3, 92, 26, L"Remove"),
-      cmdView(tb, 96, 3, 92, 26, L"QuickView"),
-      cmdProperties(tb, 192, 3, 92, 26, L"Properties"),
-      cmdExclude(tb, 288, 3, 110, 26, L"Exclude Folder"),
-      FileListView1(*this, 8, 300, 624, 232,
+      tb(*this, commontools().ilCommon16.Handle(), {.docked = false, .x = 8, .y = 262, .w = 624}),
+      cmdDelete(tb.AddButton({.image = kImgDelete, .caption = L"Remove",
+                              .hint = L"Remove the selected file(s) according to specified removal method",
+                              .onClick = [this] { cmdDeleteClick(); }})),
+      cmdView((tb.AddSeparator(),
+               tb.AddButton({.image = kImgView, .caption = L"QuickView",
+                             .hint = L"View the file in the Windows QuickView utility", .onClick = [this] { cmdViewClick(); }}))),
+      cmdProperties(tb.AddButton({.image = kImgProperties, .caption = L"Properties",
+                                  .hint = L"View the selected file's properties",
+                                  .onClick = [this] { cmdPropertiesClick(); }})),
+      cmdExclude(tb.AddButton({.image = kImgExcluded, .caption = L"Exclude Folder",
+                               .hint = L"Exclude the selected file's location from future scans",
+                               .onClick = [this] { cmdExcludeClick(); }})),
+      FileListView1(*this, 8, 304, 624, 228,
                     {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"}),
       StatusBar1(*this, {150}) {
     FormCreate();
@@ -161,10 +169,6 @@ void TfrmFindDupes::FormCreate() {
     chkSkipDesktopFolders.SetHint(L"Uncheck to scan Windows special folders such as My Briefcase, etc.");
     chkSkipEmptyFiles.SetHint(L"Exclude files with no data");
     deMove.SetHint(L"Select the folder icon to browse for a new location");
-    cmdDelete.SetHint(L"Remove the selected file(s) according to specified removal method");
-    cmdView.SetHint(L"View the file in the Windows QuickView utility");
-    cmdProperties.SetHint(L"View the selected file's properties");
-    cmdExclude.SetHint(L"Exclude the selected file's location from future scans");
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
     Tcommontools& common = commontools();
@@ -273,10 +277,6 @@ void TfrmFindDupes::FormCreate() {
     btnSearch.OnClick = [this] { btnSearchClick(); };
     btnExit.OnClick = [this] { Close(); };
     cmdHelp.OnClick = [this] { ui::ShowHelp(HelpTopic); };
-    cmdDelete.OnClick = [this] { cmdDeleteClick(); };
-    cmdView.OnClick = [this] { cmdViewClick(); };
-    cmdProperties.OnClick = [this] { cmdPropertiesClick(); };
-    cmdExclude.OnClick = [this] { cmdExcludeClick(); };
     FileListView1.OnSelectionChanged = [this] { FileListView1Change(); };
     FileListView1.OnDoubleClick = [this](int) { cmdPropertiesClick(); };
     // The result list's keys, taken before the form's Enter (which would start a search).
@@ -312,15 +312,15 @@ void TfrmFindDupes::FormCreate() {
     auto maskList = [this](ui::ListView& list, ui::Button& add, ui::Button& edit, ui::Button& remove, int hint,
                            const wchar_t* title, const wchar_t* prompt, const wchar_t* editPrompt, int image,
                            const wchar_t* key) {
-        add.OnClick = [=, &list] {
+        add.OnClick = [=, this, &list] {
             AddMask(list, hint, title, prompt, image);
             SaveCheckedList(list, key);
         };
-        edit.OnClick = [=, &list] {
+        edit.OnClick = [=, this, &list] {
             EditMask(list, editPrompt);
             SaveCheckedList(list, key);
         };
-        remove.OnClick = [=, &list] { RemoveItem(list, key); };
+        remove.OnClick = [=, this, &list] { RemoveItem(list, key); };
     };
     maskList(lvFiles, cmdAddFile, cmdEditFile, cmdRemoveFile, 0, L"Add new filename to look for",
              L"Extension or name of the file you wish to scan for:",
@@ -330,9 +330,9 @@ void TfrmFindDupes::FormCreate() {
              L"Extension or name of the file you wish to exclude from the scan:", kImgExcludedFile, kDupeXFilesKey);
     auto folderList = [this](ui::ListView& list, ui::Button& add, ui::Button& edit, ui::Button& remove, int hint,
                              int image, const wchar_t* key) {
-        add.OnClick = [=, &list] { AddFolder(list, hint, image, key); };
-        edit.OnClick = [=, &list] { EditFolder(list, image, key); };
-        remove.OnClick = [=, &list] { RemoveItem(list, key); };
+        add.OnClick = [=, this, &list] { AddFolder(list, hint, image, key); };
+        edit.OnClick = [=, this, &list] { EditFolder(list, image, key); };
+        remove.OnClick = [=, this, &list] { RemoveItem(list, key); };
     };
     folderList(lvFolders, cmdAddFolder, cmdEditFolder, cmdRemoveFolder, 1, kImgFolder, kDupeFoldersKey);
     folderList(lvExclude, cmdAddNew, cmdEditXFolder, cmdRemove, 2, kImgExcludedFolder, kDupeExcludeKey);

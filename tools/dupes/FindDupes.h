@@ -91,8 +91,11 @@ public:
     ui::Button btnSearch, btnExit, cmdHelp;
     ui::BusyAnimation aviSearch;
     // The result tool bar, list and status bar
-    ui::Panel tb;
-    ui::Button cmdDelete, cmdView, cmdProperties, cmdExclude;
+    ui::ToolBar tb;
+    ui::ToolBar::ToolButton& cmdDelete;
+    ui::ToolBar::ToolButton& cmdView;
+    ui::ToolBar::ToolButton& cmdProperties;
+    ui::ToolBar::ToolButton& cmdExclude;
     TFileListView FileListView1;
     ui::StatusBar StatusBar1;
     ui::ProgressBar& Progress() { return StatusBar1.PanelProgress(0); }
