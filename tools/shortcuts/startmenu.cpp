@@ -18,7 +18,7 @@ constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
 constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
 constexpr const wchar_t* kMoveFolderText =
     L"You must specify a valid folder to move files to if you are going to use this removal option.";
-constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200, kTbH = 38;
+constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200;
 
 ui::ListViewOptions LinkListOptions() {
     ui::ListViewOptions o;
@@ -58,13 +58,20 @@ TfrmStartMenu::TfrmStartMenu()
       cmdExit(*this, kPcW + 18, 62, 94, 27, L"E&xit"),
       cmdHelp(*this, kPcW + 18, 94, 94, 27, L"&Help"),
       aviSearch(*this, kPcW + 45, 140, 40, 40),
-      tb(*this, 8, kPcH + 14, kW - 16, kTbH),
-      cmdRemove(tb, 0, 6, 84, 26, L"&Remove"),
-      cmdRemoveMenu(tb, 84, 6, 18, 26, L"v"),
-      cmdFind(tb, 110, 6, 100, 26, L"&Find Targets"),
-      cmdFindMenu(tb, 210, 6, 18, 26, L"v"),
-      cmdFix(tb, 236, 6, 100, 26, L"F&ix Shortcuts"),
-      cmdFixMenu(tb, 336, 6, 18, 26, L"v"),
+      tb(*this, commontools().ilCommon16.Handle(), {.docked = false, .x = 8, .y = kPcH + 14, .w = kW - 16}),
+      cmdRemove(tb.AddButton({.image = kImgDelete, .caption = L"&Remove",
+                              .hint = L"Remove selected shortcut(s) (click the arrow to the right for more options)",
+                              .onClick = [this] { cmdRemoveClick(); },
+                              .onDropDown = [this] { DropDown(cmdRemove, pmRemove); }})),
+      cmdFind(tb.AddButton({.image = kImgScan, .caption = L"&Find Targets",
+                            .hint = L"Search for targets for all displayed shortcut (click the arrow to the right for more options)",
+                            .onClick = [this] { cmdFindClick(); },
+                            .onDropDown = [this] { DropDown(cmdFind, pmFind); }})),
+      // Fixing is chosen from the menu alone: the button itself opens it too.
+      cmdFix(tb.AddButton({.image = kImgEdit, .caption = L"F&ix Shortcuts",
+                           .hint = L"Fix selected shortcut(s) (click the arrow to the right for more options)",
+                           .onClick = [this] { DropDown(cmdFix, pmFix); },
+                           .onDropDown = [this] { DropDown(cmdFix, pmFix); }})),
       lvLinks(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 44, LinkListOptions()),
       sb(*this, {200}),
       mnuRemoveSel(pmRemove.Add(L"&Remove Selected Shortcuts\tDel")),
@@ -88,9 +95,6 @@ void TfrmStartMenu::FormCreate() {
     cmdGo.SetHint(kGoHint);
     cmdExit.SetHint(L"Close and exit this tool");
     cmdHelp.SetHint(L"Get help with this tool");
-    cmdRemove.SetHint(L"Remove selected shortcut(s) (click the arrow to the right for more options)");
-    cmdFind.SetHint(L"Search for targets for all displayed shortcut (click the arrow to the right for more options)");
-    cmdFix.SetHint(L"Fix selected shortcut(s) (click the arrow to the right for more options)");
     deMove.SetHint(L"Select the icon at the right of this box to browse for a location");
     cmdBrowseMove.SetHint(L"Select the icon at the right of this box to browse for a location");
     lblDrives.SetBold(true);
@@ -170,12 +174,6 @@ void TfrmStartMenu::FormCreate() {
         Close();
     };
     cmdHelp.OnClick = [this] { ui::ShowHelp(HelpTopic); };
-    cmdRemove.OnClick = [this] { cmdRemoveClick(); };
-    cmdFind.OnClick = [this] { cmdFindClick(); };
-    cmdFix.OnClick = [this] { DropDown(cmdFix, pmFix); };
-    cmdRemoveMenu.OnClick = [this] { DropDown(cmdRemove, pmRemove); };
-    cmdFindMenu.OnClick = [this] { DropDown(cmdFind, pmFind); };
-    cmdFixMenu.OnClick = [this] { DropDown(cmdFix, pmFix); };
     mnuRemoveSel.OnClick = [this] { cmdRemoveClick(); };
     mnuRemoveAll.OnClick = [this] { mnuRemoveAllClick(); };
     mnuBrowseFor.OnClick = [this] { DoSingleFix(); };
@@ -241,8 +239,9 @@ void TfrmStartMenu::Relayout() {
     if (w < 300 || h < 300) return;
     int sbH = sb.Height() * 100 / scale100;
     int top = kPcH + 14;
-    tb.SetBounds(8, top, w - 16, kTbH);
-    if (tb.Visible()) top += kTbH + 2;
+    const int tbH = tb.Height();
+    tb.SetBounds(8, top, w - 16, tbH);
+    if (tb.Visible()) top += tbH + 2;
     lvLinks.SetBounds(8, top, w - 16, h - sbH - top - 4);
     sb.Relayout();
 }
@@ -437,7 +436,6 @@ bool TfrmStartMenu::AnyLocation(bool selectedOnly) const {
 
 void TfrmStartMenu::ToggleFix() {
     cmdFix.SetEnabled(AnyLocation(false));
-    cmdFixMenu.SetEnabled(AnyLocation(false));
     mnuFixSel.enabled = AnyLocation(true);
     mnuFixall.enabled = AnyLocation(false);
 }
@@ -456,17 +454,14 @@ void TfrmStartMenu::PopupStates() {
 void TfrmStartMenu::lvLinksChange() {
     bool rows = lvLinks.Count() > 0;
     cmdRemove.SetEnabled(rows);
-    cmdRemoveMenu.SetEnabled(rows);
     cmdFind.SetEnabled(rows);
-    cmdFindMenu.SetEnabled(rows);
     PopupStates();
     ToggleFix();
     if (!rows && tb.Visible()) ShowToolBar(false);
 }
 
-void TfrmStartMenu::DropDown(ui::Button& under, ui::PopupMenu& menu) {
-    RECT r;
-    ::GetWindowRect(under.Handle(), &r);
+void TfrmStartMenu::DropDown(ui::ToolBar::ToolButton& under, ui::PopupMenu& menu) {
+    RECT r = under.ScreenRect();
     menu.Popup(Handle(), r.left, r.bottom);
 }
 

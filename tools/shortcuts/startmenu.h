@@ -71,8 +71,10 @@ public:
     ui::CheckBox cbConfirm;
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
-    ui::Panel tb;
-    ui::Button cmdRemove, cmdRemoveMenu, cmdFind, cmdFindMenu, cmdFix, cmdFixMenu;
+    ui::ToolBar tb;   // each button's arrow opens its menu
+    ui::ToolBar::ToolButton& cmdRemove;
+    ui::ToolBar::ToolButton& cmdFind;
+    ui::ToolBar::ToolButton& cmdFix;
     ui::ListView lvLinks;
     ui::StatusBar sb;
     ui::ProgressBar& pg() { return sb.PanelProgress(0); }
@@ -106,7 +108,7 @@ private:
     void optRecycleClick();
     void ChooseMoveFolder();
     void cbStartMenuClick();
-    void DropDown(ui::Button& under, ui::PopupMenu& menu);
+    void DropDown(ui::ToolBar::ToolButton& under, ui::PopupMenu& menu);
     int ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act, std::wstring& lastError);
     void ReportFailures(int failed, const std::wstring& what, const std::wstring& lastError);
     bool AnyLocation(bool selectedOnly) const;
