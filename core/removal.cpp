@@ -571,7 +571,8 @@ size_t EmptyFolderResult::FailedCount() const {
 std::wstring PlatformRecycleProbe(const CanonicalPath& item, const ItemInfo& info) {
     if (info.IsLink()) return L"a link is not recycled";
     if (!ShellCanName(item)) return L"the recycle bin cannot take a file of this name";
-    if (WineUnixName()) return WineRecycleProbe(item);
+    static const bool underWine = WineUnixName() != nullptr;
+    if (underWine) return WineRecycleProbe(item);
     return WindowsRecycleProbe(item, info);
 }
 
@@ -596,6 +597,18 @@ RemovalResult RemovalGate::Move(const std::wstring& path, const std::wstring& fo
 }
 
 std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within) {
+    // Within a batch, files of one folder meant for one folder get one answer.
+    std::wstring quick;
+    if (withinAnswers_) {
+        quick = L"|q|" + within + L"|" + item.Parent();
+        if (auto it = withinAnswers_->find(quick); it != withinAnswers_->end()) return it->second;
+    }
+    std::wstring answer = CheckWithinSlow(item, within);
+    if (withinAnswers_) withinAnswers_->emplace(std::move(quick), answer);
+    return answer;
+}
+
+std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::wstring& within) {
     CanonicalPath w = Canonicalize(within, PathKind::Folder);
     if (!w.ok) return L"the folder it was to be in is " + w.reason;
     auto upper = [](std::wstring t) {
@@ -801,9 +814,20 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
     std::vector<std::wstring> paths;
     for (const auto& a : toRecycle) paths.push_back(a.item.path);
     ShellRecycle(paths);
+    // What is left is seen in one listing of each folder that held several of the files (a name
+    // still listed in any letter case counts as left: that file is then tried on its own).
+    std::unordered_map<std::wstring, size_t> recycledPerFolder;
+    for (const auto& a : toRecycle) ++recycledPerFolder[a.item.Parent()];
+    std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> after;
+    for (const auto& [f, count] : recycledPerFolder)
+        if (count >= 4) after.emplace(f, ListFolder(f));
     for (auto& a : toRecycle) {
         const std::wstring& given = files[a.index].path;
-        if (::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES) {
+        auto listed = after.find(a.item.Parent());
+        const bool left = listed != after.end()
+                              ? listed->second.count(UpperName(a.item.Name())) > 0
+                              : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (left) {
             // Still there: the shell may have stopped at another file; this one on its own says why.
             results[a.index] = RecycleItem(a.item, a.info, given);
             continue;

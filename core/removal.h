@@ -242,6 +242,7 @@ private:
                                           const std::wstring& folder, bool renameOnCollision, bool makeFolder);
     // Checks the item against `within`: empty when it is inside, through no link.
     std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within);
+    std::wstring CheckWithinSlow(const CanonicalPath& item, const std::wstring& within);
     RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     RemovalResult RecycleItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);

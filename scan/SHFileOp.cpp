@@ -2,7 +2,7 @@
 #include "core/common.h"
 #include <shlobj.h>
 #include <algorithm>
-
+#include <unordered_map>
 
 void TShellFileOp::AddFile(const std::wstring& path, const std::wstring& within) {
     AddFile(path);
@@ -77,25 +77,30 @@ bool TShellFileOp::Perform(Operation op, const std::wstring& folder) {
     files.swap(files_);   // the list is emptied whatever happens below
     std::vector<std::pair<std::wstring, std::wstring>> within;
     within.swap(within_);
-    auto withinOf = [&within](const std::wstring& p) {
-        for (const auto& w : within)
-            if (w.first == p) return w.second;
-        return std::wstring();
-    };
+    std::unordered_map<std::wstring, std::wstring> withinOf;
+    for (auto& w : within) withinOf.emplace(std::move(w.first), std::move(w.second));
     if (op == Operation::Move) destination_ = folder;
     RemovalGate gate;
     gate.OnNotRecyclable = OnNotRecyclable;
-    bool aborted = false;
+    // One batch: the gate checks every file as it would alone, but looks at each folder once and
+    // hands all the files it recycles to the shell together.
+    std::vector<RemovalRequest> requests;
+    requests.reserve(files.size());
     for (const auto& p : files) {
+        auto w = withinOf.find(p);
+        requests.push_back({p, w == withinOf.end() ? std::wstring() : w->second});
+    }
+    std::vector<RemovalResult> results = op == Operation::Delete    ? gate.DeleteFiles(requests)
+                                         : op == Operation::Recycle ? gate.RecycleFiles(requests)
+                                                                    : gate.MoveFiles(requests, folder, RenameOnCollision, AutoMakeDir);
+    bool aborted = false;
+    for (size_t i = 0; i < files.size(); ++i) {
         Outcome o;
-        o.path = p;
-        const std::wstring in = withinOf(p);
-        if (op == Operation::Delete) o.result = gate.Delete(p, in);
-        else if (op == Operation::Recycle) o.result = gate.Recycle(p, in);
-        else o.result = gate.Move(p, folder, in, RenameOnCollision, AutoMakeDir);
+        o.path = files[i];
+        o.result = std::move(results[i]);
         o.removed = o.result.Removed();
         o.existed = o.result.outcome != RemovalOutcome::Vanished &&
-                    !(o.result.outcome == RemovalOutcome::Refused && !IsPlainAbsolutePath(p));
+                    !(o.result.outcome == RemovalOutcome::Refused && !IsPlainAbsolutePath(files[i]));
         o.target = o.result.target;
         if (o.existed && !o.removed) aborted = true;
         results_.push_back(std::move(o));

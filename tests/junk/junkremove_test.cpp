@@ -41,12 +41,16 @@ struct Removal {
 }  // namespace
 
 // Batches come in order with their first index; every row gets one outcome and one log line
-// saying what really happened; only what was removed is counted.
+// saying what really happened; only what was removed is counted. Small batches look at each
+// file on its own, a large one at the folder's listing: a file the shell left (held open) is
+// reported either way.
 TEST(JunkRemove, BatchesOutcomesLinesAndTotals) {
+    for (size_t batch : {size_t{4}, size_t{16}})
     for (JunkRemoval method : {JunkRemoval::Delete, JunkRemoval::Recycle}) {
+        SCOPED_TRACE(batch);
         Removal t;
         t.r.Method = method;
-        t.r.BatchSize = 4;
+        t.r.BatchSize = batch;
         auto items = t.Files(10, 1000);
         items[2].attributes |= FILE_ATTRIBUTE_READONLY;   // listed read-only: counts as in use
         ::DeleteFileW(items[5].path.c_str());              // gone before its turn
@@ -56,7 +60,7 @@ TEST(JunkRemove, BatchesOutcomesLinesAndTotals) {
         items.push_back({t.dir.WriteFile(L"outside.tmp", "o"), t.dir / L"sub", 0});   // not inside its root
         t.r.Remove(items);
 
-        EXPECT_EQ(t.firsts, (std::vector<size_t>{0, 4, 8}));
+        EXPECT_EQ(t.firsts, batch == 4 ? (std::vector<size_t>{0, 4, 8}) : (std::vector<size_t>{0}));
         ASSERT_EQ(t.outcomes.size(), items.size());
         const wchar_t* verb = method == JunkRemoval::Delete ? L"  Permanently deleting: " : L"  Moving to recycle bin: ";
         auto lines = t.AllLines();
