@@ -165,6 +165,13 @@ int RegistryBench(int argc, wchar_t** argv) {
     SetProgramFolderOverride(tmp);
 
     ScratchValues cleanup;
+    // The window stores its settings in the product key: a prefix that had none is left without.
+    struct ProductKeyGuard {
+        bool existed = KeyExists(HKEY_CURRENT_USER, kProductKey);
+        ~ProductKeyGuard() {
+            if (!existed) DeleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+        }
+    } productKey;
     int missing = Generate(count);
     if (missing < 0) {
         std::fwprintf(stderr, L"no system files to name\n");
