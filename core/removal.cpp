@@ -815,12 +815,14 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
     for (const auto& a : toRecycle) paths.push_back(a.item.path);
     ShellRecycle(paths);
     // What is left is seen in one listing of each folder that held several of the files (a name
-    // still listed in any letter case counts as left: that file is then tried on its own).
+    // still listed in any letter case counts as left: that file is then tried on its own). A
+    // listing that came back empty may have failed, so those files are looked up one by one.
     std::unordered_map<std::wstring, size_t> recycledPerFolder;
     for (const auto& a : toRecycle) ++recycledPerFolder[a.item.Parent()];
     std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> after;
     for (const auto& [f, count] : recycledPerFolder)
-        if (count >= 4) after.emplace(f, ListFolder(f));
+        if (count >= 4)
+            if (auto listing = ListFolder(f); !listing.empty()) after.emplace(f, std::move(listing));
     for (auto& a : toRecycle) {
         const std::wstring& given = files[a.index].path;
         auto listed = after.find(a.item.Parent());
