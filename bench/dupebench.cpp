@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/winhandle.h"
 #include "tools/dupes/engine/dupesearch.h"
 
 namespace {
@@ -41,9 +42,9 @@ struct Listed {
 
 void List(const std::wstring& folder, std::vector<Listed>& files) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                                  FIND_FIRST_EX_LARGE_FETCH);
-    if (h == INVALID_HANDLE_VALUE) return;
+    FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH));
+    if (!h.valid()) return;
     std::vector<std::wstring> subs;
     do {
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -53,8 +54,7 @@ void List(const std::wstring& folder, std::vector<Listed>& files) {
         } else {
             files.push_back({folder + fd.cFileName, (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
         }
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
+    } while (::FindNextFileW(h.get(), &fd));
     for (const auto& s : subs) List(s, files);
 }
 
@@ -69,12 +69,11 @@ size_t BarePass(const std::wstring& root) {
     size_t opened = 0;
     for (const auto& f : files) {
         if (f.size == 0 || sizes[f.size] < 2) continue;
-        HANDLE h = ::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (h == INVALID_HANDLE_VALUE) continue;
+        UniqueHandle h(::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!h.valid()) continue;
         DWORD got = 0;
-        ::ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr);
-        ::CloseHandle(h);
+        ::ReadFile(h.get(), buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr);
         ++opened;
     }
     return opened;
