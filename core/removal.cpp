@@ -276,23 +276,6 @@ std::wstring WindowsRecycleProbe(const CanonicalPath& item, const ItemInfo& info
 
 // --- identity ------------------------------------------------------------------------------------
 
-std::optional<ItemInfo> QueryItem(const std::wstring& path, DWORD* error) {
-    UniqueHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                 nullptr));
-    BY_HANDLE_FILE_INFORMATION bh{};
-    if (!h || !::GetFileInformationByHandle(h.get(), &bh)) {
-        if (error) *error = ::GetLastError();
-        return std::nullopt;
-    }
-    ItemInfo info;
-    info.id.volume = bh.dwVolumeSerialNumber;
-    info.id.index = (static_cast<uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow;
-    info.attributes = bh.dwFileAttributes;
-    info.size = (static_cast<uint64_t>(bh.nFileSizeHigh) << 32) | bh.nFileSizeLow;
-    return info;
-}
-
 // --- canonical paths -----------------------------------------------------------------------------
 
 std::wstring CanonicalPath::Extended() const {

@@ -27,6 +27,7 @@
 // Window-free: Win32 and the standard library only.
 #pragma once
 #include <windows.h>
+#include "core/fileid.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,30 +36,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-// --- identity ------------------------------------------------------------------------------------
-
-// A file or folder by identity: volume serial number and file index.
-struct FileId {
-    DWORD volume = 0;
-    uint64_t index = 0;
-    bool operator==(const FileId& o) const { return volume == o.volume && index == o.index; }
-};
-struct FileIdHash {
-    size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.index ^ (uint64_t(id.volume) << 32)); }
-};
-
-// What the system says about an item opened as itself (a link is not followed).
-struct ItemInfo {
-    FileId id;
-    DWORD attributes = 0;
-    uint64_t size = 0;
-    bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-    bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-};
-// Opens `path` (any spelling the system accepts; the gate passes "\\?\" paths) without following
-// a link. Nothing when it cannot be opened; *error then holds the system's error code.
-std::optional<ItemInfo> QueryItem(const std::wstring& path, DWORD* error = nullptr);
 
 // --- canonical paths -----------------------------------------------------------------------------
 
