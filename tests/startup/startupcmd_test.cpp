@@ -26,6 +26,14 @@ TEST(StartupCommands, WinIniLineSplitsIntoWholePrograms) {
         {L"  a.exe\tb.exe  ", {L"a.exe", L"b.exe"}},
         {L"aa.exe a.exe a.exe", {L"aa.exe", L"a.exe", L"a.exe"}},
         {L"C:\\x.com.au\\a.exe", {L"C:\\x.com.au\\a.exe"}},
+        // A switch belongs to the program before it, never to the next one.
+        {L"\"C:\\Program Files\\Tray Tool\\tray.exe\" /min aa.exe a.exe",
+         {L"\"C:\\Program Files\\Tray Tool\\tray.exe\" /min", L"aa.exe", L"a.exe"}},
+        {L"\"C:\\Program Files\\x.exe\"/min b.exe", {L"\"C:\\Program Files\\x.exe\"/min", L"b.exe"}},
+        {L"tray.exe -min  /x aa.exe", {L"tray.exe -min  /x", L"aa.exe"}},
+        {L"tool /min aa.exe", {L"tool /min", L"aa.exe"}},
+        {L"a.exe /opt:\"b c.exe\" d.exe", {L"a.exe /opt:\"b c.exe\"", L"d.exe"}},
+        {L"/min a.exe", {L"/min", L"a.exe"}},
         {L"", {}},
         {L"   ", {}},
     };
@@ -46,6 +54,9 @@ TEST(StartupCommands, RemovingTakesOutExactlyThatProgram) {
         {L"C:\\Program Files\\x.exe b.exe", L"C:\\Program Files\\x.exe", L"b.exe", true},
         {L"\"C:\\Program Files\\x.exe\" b.exe", L"\"C:\\Program Files\\x.exe\"", L"b.exe", true},
         {L"a.exe", L"a.exe", L"", true},
+        {L"\"C:\\Program Files\\t.exe\" /min aa.exe a.exe", L"aa.exe", L"\"C:\\Program Files\\t.exe\" /min a.exe", true},
+        {L"a.exe /min b.exe", L"a.exe /min", L"b.exe", true},
+        {L"a.exe /min b.exe", L"a.exe", L"a.exe /min b.exe", false},   // the program with its switch only
         {L"a.exe b.exe", L"x.exe", L"a.exe b.exe", false},     // not there: nothing changes
         {L"abc.exe", L"a", L"abc.exe", false},
         {L"a.exe b.exe", L"", L"a.exe b.exe", false},

@@ -10,6 +10,7 @@
 #include "core/winhandle.h"
 #include "scan/ShellLink.h"
 #include "tests/support/testenv.h"
+#include "tools/startup/engine/startupcmd.h"
 #include "tools/startup/engine/startupitems.h"
 
 using namespace kestest;
@@ -213,6 +214,42 @@ TEST(StartupEngine, QuotedWinIniProgramKeepsItsQuotesThroughTheProfileFunctions)
     rows = env.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].command, L"\"C:\\Program Files\\q.exe\"");
+}
+
+TEST(StartupEngine, WinIniProgramKeepsItsSwitchThroughDisableAndEnable) {
+    StartupEnv env;
+    const std::wstring tray = L"\"C:\\Program Files\\Tray Tool\\tray.exe\" /min";
+    const std::wstring line = tray + L" aa.exe a.exe";
+    env.engine.WriteIni(L"Windows", L"Run", line);
+    auto programs = [](const std::wstring& text) {
+        std::vector<std::wstring> out;
+        for (const IniCommand& c : SplitIniCommands(text)) out.push_back(c.text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<StartupRow> rows = env.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].command, tray);
+    EXPECT_EQ(rows[0].name, L"tray.exe");
+    EXPECT_EQ(rows[1].command, L"aa.exe");
+    EXPECT_EQ(rows[1].name, L"aa.exe");
+
+    // The program after the switch goes and comes back: every program keeps its arguments.
+    StartupRow aa = rows[1];
+    ASSERT_TRUE(env.engine.ChangeState(aa, false).done);
+    EXPECT_EQ(env.engine.ReadIni(L"Windows", L"Run"), tray + L" a.exe");
+    EXPECT_EQ(env.engine.ReadIni(L"SS_Disabled", L"Run"), L"aa.exe");
+    ASSERT_TRUE(env.engine.ChangeState(aa, true).done);
+    EXPECT_EQ(programs(env.engine.ReadIni(L"Windows", L"Run")), programs(line));
+
+    // So does the program with the switch, parked alone and beside others.
+    env.engine.WriteIni(L"Windows", L"Run", line);
+    rows = env.Rows();
+    for (StartupRow& r : rows) ASSERT_TRUE(env.engine.ChangeState(r, false).done) << r.command;
+    EXPECT_EQ(env.engine.ReadIni(L"SS_Disabled", L"Run"), line);
+    for (StartupRow& r : rows) ASSERT_TRUE(env.engine.ChangeState(r, true).done) << r.command;
+    EXPECT_EQ(env.engine.ReadIni(L"Windows", L"Run"), line);
+    EXPECT_EQ(env.engine.ReadIni(L"SS_Disabled", L"Run"), L"");
 }
 
 TEST(StartupEngine, EachRowActsOnItsOwnFileAlone) {

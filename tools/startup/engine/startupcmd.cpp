@@ -18,10 +18,14 @@ bool IsTerminator(const std::wstring& s, size_t i, bool slashEnds) {
     return i >= s.size() || IsBlank(s[i]) || (slashEnds && s[i] == L'/');
 }
 
+// A word that starts with one of these is a switch: an argument of the program before it.
+bool IsSwitch(wchar_t c) { return c == L'/' || c == L'-'; }
+
 // Where an unquoted program that starts at `p` ends (one past its last character).
 size_t ProgramEnd(const std::wstring& s, size_t p, bool slashEnds, const FileExistsTest& exists) {
-    // 1. The end of the first executable name.
+    // 1. The end of the first executable name before a switch (no file name holds " /").
     for (size_t i = p; i < s.size() && s[i] != L'"'; ++i) {
+        if (IsBlank(s[i]) && i + 1 < s.size() && s[i + 1] == L'/') break;
         if (s[i] != L'.') continue;
         for (const wchar_t* ext : kExecutable) {
             size_t n = wcslen(ext), j = 0;
@@ -43,6 +47,16 @@ size_t ProgramEnd(const std::wstring& s, size_t p, bool slashEnds, const FileExi
     size_t q = p;
     while (q < s.size() && !IsBlank(s[q])) ++q;
     return q;
+}
+
+// The end of the blank-separated word at `p`; blanks inside double quotes belong to the word.
+size_t WordEnd(const std::wstring& s, size_t p) {
+    bool quoted = false;
+    for (; p < s.size(); ++p) {
+        if (s[p] == L'"') quoted = !quoted;
+        else if (!quoted && IsBlank(s[p])) break;
+    }
+    return p;
 }
 
 std::wstring TrimBlanks(const std::wstring& s) {
@@ -90,9 +104,18 @@ std::vector<IniCommand> SplitIniCommands(const std::wstring& line, const FileExi
             end = close == std::wstring::npos ? line.size() : close + 1;
             // Text glued to the closing quote belongs to the same program.
             while (end < line.size() && !IsBlank(line[end])) ++end;
+        } else if (IsSwitch(line[p])) {
+            end = WordEnd(line, p);   // a switch with no program before it stands alone
         } else {
             end = ProgramEnd(line, p, false, exists);
             if (end == p) end = p + 1;
+        }
+        // The switches after a program are its arguments ("tray.exe /min"), never the start of
+        // the next program.
+        for (size_t q = end;;) {
+            while (q < line.size() && IsBlank(line[q])) ++q;
+            if (q >= line.size() || !IsSwitch(line[q])) break;
+            end = q = WordEnd(line, q);
         }
         out.push_back({line.substr(p, end - p), p, end - p});
         p = end;

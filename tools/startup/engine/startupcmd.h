@@ -16,9 +16,9 @@ struct CommandParts {
 using FileExistsTest = std::function<bool(const std::wstring& path)>;
 
 // Splits a command line: a quoted program runs to its closing quote; an unquoted one runs to the
-// end of its executable name (".exe", ".com", ".bat", ... followed by a blank, a tab, a slash or
-// the end), else to the end of the first blank-separated prefix naming an existing file, else to
-// the first blank. "x.exe -min" and "x.exe/min" both give the program "x.exe".
+// end of its executable name before any " /" (".exe", ".com", ".bat", ... followed by a blank, a
+// tab, a slash or the end), else to the end of the first blank-separated prefix naming an
+// existing file, else to the first blank. "x.exe -min" and "x.exe/min" both give the program "x.exe".
 CommandParts ParseCommandLine(const std::wstring& command, const FileExistsTest& exists = {});
 
 // One program of a Win.ini "Run"/"Load" line: its text exactly as written (quotes included) and
@@ -31,7 +31,8 @@ struct IniCommand {
 
 // The programs of a Win.ini line, separated by blanks or tabs; each one read as ParseCommandLine
 // reads a program (a quoted path with blanks is one program, so is an unquoted path that runs to
-// its executable name).
+// its executable name), together with the switches that follow it (words starting with "/" or
+// "-", and text glued to a closing quote): "\"C:\Program Files\t.exe\" /min a.exe" holds two.
 std::vector<IniCommand> SplitIniCommands(const std::wstring& line, const FileExistsTest& exists = {});
 
 // Removes exactly one program whose text equals `command` (the first such), with the blanks that
