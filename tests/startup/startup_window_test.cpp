@@ -241,6 +241,32 @@ TEST(StartupWindow, EditorAddsChecksAndReplaces) {
     f.Close();
 }
 
+TEST(StartupWindow, EditorRefusesACommandLineOfBlanks) {
+    StartupWindowEnv env;
+    TfrmStartup f(env.Config());
+    int count = f.lv.Count();
+    std::wstring iniRun = f.Engine().ReadIni(L"Windows", L"Run");
+    for (int place : {0, 1, 8}) {
+        TfrmEdit add(f, false);
+        add.cbLoc.SetItemIndex(place);
+        add.cbLocChange();
+        add.edtDesc.SetText(L"Blank");
+        add.feCLine.SetText(L" \t  ");
+        size_t seen = env.dialogs.Count();
+        add.cmdOK.Click();
+        ASSERT_EQ(env.dialogs.Count(), seen + 1) << place;
+        EXPECT_EQ(env.dialogs.Last().text, L"Please enter a command line for this entry.");
+        EXPECT_FALSE(add.IsClosed()) << place;
+        add.Close();
+    }
+    EXPECT_EQ(f.lv.Count(), count);
+    EXPECT_FALSE(FileExists(env.dir / L"StartUp\\Blank.lnk"));
+    RegKey run = OpenKey(HKEY_CURRENT_USER, kRun, false, KEY_READ);
+    EXPECT_FALSE(ValueExists(run.get(), L"Blank"));
+    EXPECT_EQ(f.Engine().ReadIni(L"Windows", L"Run"), iniRun);
+    f.Close();
+}
+
 TEST(StartupWindow, TheNavigatorOpensItOnlyPastTheAdministratorCheck) {
     ScratchRegistry reg;
     ui::DialogScript dialogs;

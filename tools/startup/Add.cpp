@@ -108,6 +108,10 @@ void TfrmEdit::cmdOKClick() {
         ui::ShowMessage(L"Please enter a description for this entry.");
         return;
     }
+    if (Trim(entry.command).empty()) {   // blanks alone start nothing
+        ui::ShowMessage(L"Please enter a command line for this entry.");
+        return;
+    }
     switch (engine.CheckEntry(entry)) {
         case EntryProblem::IniArguments:
             ui::ShowMessage(L"You may not add entries to the Win.ini file that contain command line parameters.");
