@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "core/registry.h"
+#include "tests/support/testenv.h"
 #include "tools/startup/engine/startupcmd.h"
+
+using namespace kestest;
 
 namespace {
 // Nothing exists: the split follows the text alone.
@@ -99,4 +103,52 @@ TEST(StartupCommands, CommandLineSplitsIntoProgramAndArguments) {
     EXPECT_EQ(p.arguments, L"-x");
     EXPECT_EQ(ProgramFileName(L"\"C:\\Program Files\\x.exe\""), L"x.exe");
     EXPECT_EQ(ProgramFileName(L"C:\\PROGRA~1\\TOOL.EXE"), L"TOOL.EXE");
+}
+
+TEST(StartupCommands, ProgramIsLookedForAsWindowsWouldStartIt) {
+    ScratchFolder dir;
+    ScratchRegistry reg{true};
+    ExtraDrive network{L'W'};
+    dir.WriteFile(L"My Apps\\app.exe", "MZ");
+    dir.WriteFile(L"Tools\\runner.exe", "MZ");
+    dir.MakeDir(L"Docs");
+    ::SetEnvironmentVariableW(L"KES_STARTUP_TOOLS", (dir / L"Tools").c_str());
+    {
+        RegKey k = OpenKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kesregistered.exe", true);
+        SetString(k.get(), L"", L"%KES_STARTUP_TOOLS%\\runner.exe");
+    }
+    wchar_t absent = 0;   // a drive letter that names nothing
+    for (wchar_t c = L'Q'; c >= L'D' && !absent; --c)
+        if (!(::GetLogicalDrives() & (1u << (c - L'A')))) absent = c;
+    ASSERT_NE(absent, 0);
+
+    using P = ProgramPresence;
+    struct Case {
+        std::wstring command;
+        P presence;
+    } cases[] = {
+        {L"\"" + dir / L"My Apps\\app.exe\" -min", P::Found},
+        {dir / L"My Apps\\app.exe /min", P::Found},                  // unquoted, blanks in the path
+        {L"\"" + dir / L"My Apps\\gone.exe\" -min", P::Missing},
+        {dir / L"Gone Folder\\gone.exe", P::Missing},
+        {dir / L"Tools\\runner -x", P::Found},                       // the executable extension added
+        {dir / L"Tools\\nothing -x", P::Missing},
+        {dir / L"Docs", P::Found},                                    // a folder opens
+        {L"%KES_STARTUP_TOOLS%\\runner.exe /s", P::Found},
+        {L"%KES_STARTUP_TOOLS%\\gone.exe", P::Missing},
+        {L"%KES_NO_SUCH_VARIABLE%\\runner.exe", P::Unknown},
+        {L"notepad.exe", P::Found},                                   // along the search path
+        {L"regedit /s x.reg", P::Found},
+        {L"kesregistered.exe -q", P::Found},                          // under App Paths
+        {L"kes-no-such-program.exe", P::Missing},
+        {L"kes-no-such-program", P::Unknown},                         // no extension: may be known otherwise
+        {L"Tools\\runner.exe", P::Unknown},                           // relative
+        {L"\\\\server\\share\\gone.exe", P::Unknown},
+        {network.root() + L"gone.exe", P::Unknown},
+        {std::wstring(1, absent) + L":\\gone.exe", P::Unknown},
+        {L"\"\"", P::Unknown},                                         // a shortcut without a file target
+        {L"", P::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindProgram(c.command), c.presence) << c.command;
+    ::SetEnvironmentVariableW(L"KES_STARTUP_TOOLS", nullptr);
 }

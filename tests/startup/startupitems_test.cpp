@@ -141,6 +141,30 @@ TEST(StartupEngine, ListsEveryPlaceInOrderAndKeepsGoingPastValuesThatAreNotText)
     EXPECT_EQ(StartupEnv::Find(rows, L"Number")->valueType, static_cast<DWORD>(REG_DWORD));
 }
 
+TEST(StartupEngine, RowsTellWhichProgramsAreGone) {
+    StartupEnv env;
+    std::wstring live = env.dir.WriteFile(L"Apps\\live.exe", "MZ");
+    StartupEnv::SetText(HKEY_CURRENT_USER, kRun, L"Live", L"\"" + live + L"\" -tray");
+    StartupEnv::SetText(HKEY_CURRENT_USER, kRun, L"Gone", L"\"" + env.dir / L"Apps\\gone.exe\" -tray");
+    StartupEnv::SetValue(HKEY_CURRENT_USER, kRun, L"Number", REG_DWORD, {0x2A, 0, 0, 0});
+    StartupEnv::SetText(HKEY_CURRENT_USER, kRun + L"\\Disabled", L"Parked", env.dir / L"Apps\\parked.exe");
+    env.engine.WriteIni(L"Windows", L"Load", ShortPathName(live) + L" " + env.dir / L"Apps\\old.exe");
+    env.Link(env.dir / L"StartUp\\Live.lnk", live);
+    env.Link(env.dir / L"StartUp\\Dead.lnk", env.dir / L"Apps\\dead.exe", L"/min");
+    env.dir.WriteFile(L"StartUp\\start.bat", "@echo off");
+
+    std::vector<std::wstring> gone;
+    for (const StartupRow& r : env.Rows())
+        if (r.programMissing) gone.push_back(r.name);
+    EXPECT_EQ(gone, (std::vector<std::wstring>{L"Gone", L"old.exe", L"Dead", L"Parked"}));
+
+    // A written entry is looked at too.
+    EditResult r = env.engine.WriteEntry({kUserRunOnce, true, L"New", env.dir / L"Apps\\new.exe /x"}, nullptr, false);
+    EXPECT_TRUE(r.row.programMissing);
+    r = env.engine.WriteEntry({kUserRunOnce, true, L"New", live}, &r.row, false);
+    EXPECT_FALSE(r.row.programMissing);
+}
+
 TEST(StartupEngine, DisableThenEnableLeavesEveryPlaceAsItWas) {
     StartupEnv env;
     StartupEnv::SetText(HKEY_CURRENT_USER, kRun, L"Plain", L"\"C:\\Program Files\\p.exe\" -min");

@@ -1,6 +1,9 @@
 #include "tools/startup/engine/startupcmd.h"
 #include <windows.h>
 #include <cwctype>
+#include "core/common.h"
+#include "core/paths.h"
+#include "core/registry.h"
 
 namespace {
 
@@ -64,6 +67,62 @@ std::wstring TrimBlanks(const std::wstring& s) {
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
+}
+
+bool PathPresent(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The extensions Windows tries on a program named without one.
+std::vector<std::wstring> ProgramExtensions() {
+    std::wstring list = ExpandEnvironment(L"%PATHEXT%");
+    if (list.empty() || list.find(L'%') != std::wstring::npos) list = L".COM;.EXE;.BAT;.CMD";
+    std::vector<std::wstring> out;
+    for (size_t p = 0; p <= list.size();) {
+        size_t e = list.find(L';', p);
+        if (e == std::wstring::npos) e = list.size();
+        std::wstring ext = TrimBlanks(list.substr(p, e - p));
+        if (ext.size() > 1 && ext[0] == L'.') out.push_back(ext);
+        p = e + 1;
+    }
+    return out;
+}
+
+// The path as written, or else with an executable extension when it has none.
+template <class Test>
+bool WithProgramExtensions(const std::wstring& path, Test test) {
+    if (test(path)) return true;
+    if (!ExtractFileExt(path).empty()) return false;
+    for (const std::wstring& ext : ProgramExtensions())
+        if (test(path + ext)) return true;
+    return false;
+}
+
+// A program registered under "App Paths" whose file is there.
+bool InAppPaths(const std::wstring& name) {
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
+            RegKey k = OpenKey(root, key, false, KEY_READ | view);
+            if (!k) continue;
+            std::wstring path = TrimBlanks(ExpandEnvironment(GetString(k.get(), L"").value_or(L"")));
+            if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+            if (!path.empty() && PathPresent(path)) return true;
+        }
+    return false;
+}
+
+bool OnSearchPath(const std::wstring& name) {
+    wchar_t found[MAX_PATH];
+    return ::SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr) != 0;
+}
+
+// A 32-bit program on 64-bit Windows sees another system folder than the programs it lists.
+bool SystemFolderRedirected() {
+#if defined(_WIN64)
+    return false;
+#else
+    BOOL wow = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &wow) && wow;
+#endif
 }
 
 }  // namespace
@@ -164,4 +223,24 @@ std::wstring ProgramFileName(const std::wstring& program) {
     if (p.size() >= 2 && p.front() == L'"' && p.back() == L'"') p = p.substr(1, p.size() - 2);
     size_t cut = p.find_last_of(L"\\/:");
     return cut == std::wstring::npos ? p : p.substr(cut + 1);
+}
+
+ProgramPresence FindProgram(const std::wstring& command) {
+    std::wstring program = TrimBlanks(ParseCommandLine(ExpandEnvironment(command)).program);
+    if (program.empty() || program.find_first_of(L"%\"*?<>|") != std::wstring::npos) return ProgramPresence::Unknown;
+    if (program.find_first_of(L"\\/:") == std::wstring::npos) {
+        auto found = [](const std::wstring& name) { return InAppPaths(name) || OnSearchPath(name); };
+        if (WithProgramExtensions(program, found)) return ProgramPresence::Found;
+        if (ExtractFileExt(program).empty() || SystemFolderRedirected()) return ProgramPresence::Unknown;
+        return ProgramPresence::Missing;
+    }
+    // A full path ("C:\..."); a relative one depends on the folder it is started from.
+    if (program.size() < 3 || !std::iswalpha(program[0]) || program[1] != L':' || program[2] != L'\\')
+        return ProgramPresence::Unknown;
+    // A drive that comes and goes (removable, network, not there now) may hold it another time.
+    UINT type = ::GetDriveTypeW(program.substr(0, 3).c_str());
+    if (type != DRIVE_FIXED && type != DRIVE_RAMDISK) return ProgramPresence::Unknown;
+    if (WithProgramExtensions(program, PathPresent)) return ProgramPresence::Found;
+    if (SystemFolderRedirected() && IsPathInside(program, GetWindowsFolder())) return ProgramPresence::Unknown;
+    return ProgramPresence::Missing;
 }

@@ -47,5 +47,21 @@ bool HasIniCommand(const std::wstring& line, const std::wstring& command, const 
 // (trailing blanks dropped), one blank and the command.
 std::wstring AppendIniCommand(const std::wstring& line, const std::wstring& command);
 
+// What is known of the program a command line starts.
+enum class ProgramPresence {
+    Found,     // it is there
+    Missing,   // it is surely gone: starting the command would fail
+    Unknown,   // it cannot be told from here (a network or removable drive, a relative path, an
+               // environment variable this process does not know, a name without extension)
+};
+
+// Looks for the program of a command line as Windows would start it: environment variables
+// expanded, the program part read as ParseCommandLine reads it, a path without extension also
+// tried with the executable extensions (PATHEXT). A full path is looked at only on a fixed or RAM
+// drive. A bare name is looked up under "App Paths" (user and machine, both registry views), then
+// along the search path (the Windows folders and PATH); one without extension that is found
+// nowhere is Unknown, since Windows may know it by other means.
+ProgramPresence FindProgram(const std::wstring& command);
+
 // The file-name part of a program path (after the last backslash, slash or colon).
 std::wstring ProgramFileName(const std::wstring& program);

@@ -89,6 +89,14 @@ bool MakeFolder(const std::wstring& folder) {
 
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
+// Whether the row's program is surely gone. A value that is no text starts nothing to look for,
+// and a file in a StartUp folder that is no shortcut is there itself.
+bool ProgramMissing(const StartupRow& row, PlaceKind kind) {
+    if (kind == PlaceKind::Registry && row.valueType != REG_SZ && row.valueType != REG_EXPAND_SZ) return false;
+    if (kind == PlaceKind::Folder && !row.isShortcut) return false;
+    return FindProgram(row.command) == ProgramPresence::Missing;
+}
+
 // The "Disabled" key is made when the first entry is parked; it goes again when its last entry
 // left it, so that parking and bringing back leave the registry as it was.
 void DropEmptyParkingKey(const StartupPlace& p) {
@@ -236,6 +244,12 @@ std::vector<StartupRow> StartupEngine::ReadAll() const {
 }
 
 void StartupEngine::ReadPlace(size_t index, bool enabled, std::vector<StartupRow>& rows) const {
+    size_t first = rows.size();
+    ReadEntries(index, enabled, rows);
+    for (size_t i = first; i < rows.size(); ++i) rows[i].programMissing = ProgramMissing(rows[i], Place(index).kind);
+}
+
+void StartupEngine::ReadEntries(size_t index, bool enabled, std::vector<StartupRow>& rows) const {
     const StartupPlace& p = Place(index);
     StartupRow base;
     base.place = index;
@@ -618,6 +632,7 @@ EditResult StartupEngine::WriteEntry(const StartupEntry& entry, const StartupRow
             break;
         }
     }
+    row.programMissing = ProgramMissing(row, p.kind);
     result.changed = true;
     result.row = row;
     if (old && !replacedInPlace) {

@@ -76,6 +76,7 @@ struct StartupRow {
     std::wstring file;      // folder rows: the full path of the file the row came from
     DWORD valueType = REG_SZ;   // registry rows
     bool isShortcut = false;    // folder rows
+    bool programMissing = false;   // the program it starts is surely gone (FindProgram of startupcmd.h)
 };
 
 // What an action came to.
@@ -148,6 +149,7 @@ public:
     void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value) const;
 
 private:
+    void ReadEntries(size_t place, bool enabled, std::vector<StartupRow>& rows) const;
     ActionResult MoveRegistryValue(StartupRow& row, bool enable, StartupEvents* events) const;
     ActionResult MoveIniCommand(StartupRow& row, bool enable) const;
     ActionResult MoveFolderFile(StartupRow& row, bool enable, StartupEvents* events) const;
