@@ -77,7 +77,7 @@ TEST(StartupWindow, ListsTheEntriesAndSetsTheButtonsBySelection) {
     int helper = StartupWindowEnv::Find(f, L"Old Helper");
     ASSERT_GE(helper, 0);
     EXPECT_EQ(f.lv.ItemText(helper, 0), L"Disabled");
-    EXPECT_EQ(f.lv.ItemImage(helper), 1);
+    EXPECT_EQ(f.lv.ItemImage(helper), TfrmStartup::kImgDisabledNotFound);   // C:\helper.exe is not there
     EXPECT_EQ(f.lv.ItemText(helper, 3), L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
     EXPECT_EQ(f.lv.ItemText(StartupWindowEnv::Find(f, L"My.Tool"), 2), L"\"C:\\tool.exe\" /min");
 
@@ -113,7 +113,7 @@ TEST(StartupWindow, DisablingMovesOnlyTheSelectedEntriesAndAFailureKeepsTheRow) 
     StartupWindowEnv::SelectOnly(f, {agent, tool});
     f.cmdDisable.Click();
     EXPECT_EQ(f.lv.ItemText(agent, 0), L"Disabled");
-    EXPECT_EQ(f.lv.ItemImage(agent), 1);
+    EXPECT_EQ(f.lv.ItemImage(agent), TfrmStartup::kImgDisabledNotFound);   // no agent.exe here
     EXPECT_EQ(f.lv.ItemText(tool, 0), L"Disabled");
     EXPECT_TRUE(f.cmdEnable.Enabled());
     EXPECT_FALSE(f.cmdDisable.Enabled());
@@ -146,6 +146,44 @@ TEST(StartupWindow, DisablingMovesOnlyTheSelectedEntriesAndAFailureKeepsTheRow) 
     ASSERT_EQ(env.dialogs.Count(), 1u);
     EXPECT_EQ(env.dialogs.Last().text.rfind(L"An error ocured while disabling Again.lnk", 0), 0u);
     EXPECT_EQ(f.lv.ItemText(again, 0), L"Enabled");
+    f.Close();
+}
+
+TEST(StartupWindow, RowsWhoseProgramIsGoneAreMarked) {
+    StartupWindowEnv env;
+    std::wstring live = env.dir.WriteFile(L"Apps\\live.exe", "MZ");
+    {
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kRun, true);
+        SetString(k.get(), L"Live", L"\"" + live + L"\" /tray");
+        SetString(k.get(), L"Somewhere", L"%KES_NO_SUCH_VARIABLE%\\x.exe");
+    }
+    TfrmStartup f(env.Config());
+    EXPECT_EQ(f.lv.ColumnCaption(4), L"File");
+    struct Case {
+        std::wstring name, file;
+        int image;
+    } cases[] = {
+        {L"Live", L"", TfrmStartup::kImgEnabled},
+        {L"Somewhere", L"", TfrmStartup::kImgEnabled},   // cannot be told: not marked
+        {L"Agent", L"File not found", TfrmStartup::kImgEnabledNotFound},
+        {L"x.exe", L"File not found", TfrmStartup::kImgEnabledNotFound},
+        {L"My.Tool", L"File not found", TfrmStartup::kImgEnabledNotFound},
+        {L"Old Helper", L"File not found", TfrmStartup::kImgDisabledNotFound},
+    };
+    for (const Case& c : cases) {
+        int row = StartupWindowEnv::Find(f, c.name);
+        ASSERT_GE(row, 0) << c.name;
+        EXPECT_EQ(f.lv.ItemText(row, 4), c.file) << c.name;
+        EXPECT_EQ(f.lv.ItemImage(row), c.image) << c.name;
+    }
+    // The mark stays with the entry when it is parked; the state shows in the caption and picture.
+    int agent = StartupWindowEnv::Find(f, L"Agent");
+    StartupWindowEnv::SelectOnly(f, {agent});
+    f.cmdDisable.Click();
+    EXPECT_EQ(f.lv.ItemText(agent, 0), L"Disabled");
+    EXPECT_EQ(f.lv.ItemText(agent, 4), L"File not found");
+    EXPECT_EQ(f.lv.ItemImage(agent), TfrmStartup::kImgDisabledNotFound);
+    EXPECT_EQ(f.ilState.Count(), 4);
     f.Close();
 }
 
@@ -294,6 +332,18 @@ TEST(StartupWindow, Showcase) {
     std::wstring show = name;
     if (show != L"startup" && show != L"startupedit") GTEST_SKIP() << "KES_SHOW=startup or startupedit not set";
     StartupWindowEnv env;
+    // Programs of the prefix, and one entry whose program is gone.
+    {
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kRun, true);
+        SetString(k.get(), L"Agent", L"\"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe\" -tray");
+        SetString(k.get(), L"Updater", L"%SystemRoot%\\system32\\taskmgr.exe", REG_EXPAND_SZ);
+        SetString(k.get(), L"Old Updater", L"\"C:\\Program Files\\Old Updater\\update.exe\" /check");
+        RegKey parked = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"\\Disabled", true);
+        SetString(parked.get(), L"Old Helper", L"C:\\windows\\system32\\winemine.exe");
+        WriteTextFile(env.dir / L"win.ini", "[windows]\r\nrun=C:\\windows\\notepad.exe hh.exe\r\n");
+        env.Link(L"StartUp\\My.Tool.lnk", L"C:\\windows\\notepad.exe", L"/min");
+        env.Link(L"StartUp\\My.lnk", L"C:\\windows\\explorer.exe", L"");
+    }
     TfrmStartup f(env.Config());
     f.Show();
     int helper = StartupWindowEnv::Find(f, L"Old Helper");

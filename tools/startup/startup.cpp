@@ -8,13 +8,15 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 360, kBar = 33;
+constexpr int kW = 740, kH = 360, kBar = 33;
 constexpr const wchar_t* kEnabledText = L"Enabled";
 constexpr const wchar_t* kDisabledText = L"Disabled";
+constexpr const wchar_t* kNotFoundText = L"File not found";
+constexpr COLORREF kGone = RGB(150, 150, 150);   // the state mark of an entry whose program is gone
 
-// The hourglass while the list is read or changed.
-void DrawEnabled(HDC dc, const RECT& rc) {
-    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(20, 140, 30));
+// The state marks: a tick for an enabled entry, a barred circle for a disabled one.
+void DrawEnabled(HDC dc, const RECT& rc, COLORREF color = RGB(20, 140, 30)) {
+    HPEN pen = ::CreatePen(PS_SOLID, 2, color);
     HGDIOBJ old = ::SelectObject(dc, pen);
     ::MoveToEx(dc, rc.left + 3, rc.top + 8, nullptr);
     ::LineTo(dc, rc.left + 7, rc.top + 12);
@@ -23,14 +25,28 @@ void DrawEnabled(HDC dc, const RECT& rc) {
     ::DeleteObject(pen);
 }
 
-void DrawDisabled(HDC dc, const RECT& rc) {
-    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(190, 30, 30));
+void DrawDisabled(HDC dc, const RECT& rc, COLORREF color = RGB(190, 30, 30)) {
+    HPEN pen = ::CreatePen(PS_SOLID, 2, color);
     HGDIOBJ old = ::SelectObject(dc, pen);
     HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
     ::Ellipse(dc, rc.left + 2, rc.top + 2, rc.left + 14, rc.top + 14);
     ::MoveToEx(dc, rc.left + 4, rc.top + 12, nullptr);
     ::LineTo(dc, rc.left + 12, rc.top + 4);
     ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+}
+
+// A red cross in the lower right corner: the program is not there.
+void DrawNotFound(HDC dc, const RECT& rc) {
+    RECT badge{rc.left + 8, rc.top + 8, rc.left + 16, rc.top + 16};
+    ::FillRect(dc, &badge, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(210, 20, 20));
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::MoveToEx(dc, rc.left + 9, rc.top + 9, nullptr);
+    ::LineTo(dc, rc.left + 15, rc.top + 15);
+    ::MoveToEx(dc, rc.left + 14, rc.top + 9, nullptr);
+    ::LineTo(dc, rc.left + 8, rc.top + 15);
     ::SelectObject(dc, old);
     ::DeleteObject(pen);
 }
@@ -81,8 +97,16 @@ TfrmStartup::TfrmStartup(StartupConfig config)
       engine_(std::move(config)) {
     HelpTopic = L"Managing_startup_applications";
     KeyPreview = true;
-    ilState.AddDrawn(DrawEnabled);
-    ilState.AddDrawn(DrawDisabled);
+    ilState.AddDrawn([](HDC dc, const RECT& rc) { DrawEnabled(dc, rc); });
+    ilState.AddDrawn([](HDC dc, const RECT& rc) { DrawDisabled(dc, rc); });
+    ilState.AddDrawn([](HDC dc, const RECT& rc) {
+        DrawEnabled(dc, rc, kGone);
+        DrawNotFound(dc, rc);
+    });
+    ilState.AddDrawn([](HDC dc, const RECT& rc) {
+        DrawDisabled(dc, rc, kGone);
+        DrawNotFound(dc, rc);
+    });
     cmdDisable.SetHint(L"Diable the selected items from being automatically started each Windows session");
     cmdEnable.SetHint(L"Enable the selected items for automatic startup at each Windows session");
     cmdAdd.SetHint(L"Add a new startup item");
@@ -95,6 +119,7 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     lv.AddColumn(L"Program Name", 110);
     lv.AddColumn(L"Command Line", 200);
     lv.AddColumn(L"Location", 240);
+    lv.AddColumn(L"File", 100);
     lv.ContextMenu = &pm;
     cmdDisable.OnClick = mnuDisable.OnClick = [this] { cmdDisableClick(); };
     cmdEnable.OnClick = mnuEnable.OnClick = [this] { cmdEnableClick(); };
@@ -140,19 +165,25 @@ const StartupRow& TfrmStartup::RowOf(int index) const {
     return rows_.at(static_cast<size_t>(lv.ItemData(index)));
 }
 
+int TfrmStartup::ImageOf(const StartupRow& row) {
+    if (row.programMissing) return row.enabled ? kImgEnabledNotFound : kImgDisabledNotFound;
+    return row.enabled ? kImgEnabled : kImgDisabled;
+}
+
 void TfrmStartup::FillItem(int index, const StartupRow& row) {
     lv.SetItemText(index, 0, row.enabled ? kEnabledText : kDisabledText);
-    lv.SetItemImage(index, row.enabled ? 0 : 1);
+    lv.SetItemImage(index, ImageOf(row));
     lv.SetItemText(index, 1, row.name);
     lv.SetItemText(index, 2, row.command);
     lv.SetItemText(index, 3, engine_.Place(row.place).location);
+    lv.SetItemText(index, 4, row.programMissing ? kNotFoundText : L"");
 }
 
 void TfrmStartup::SetImageState(int index) { FillItem(index, RowOf(index)); }
 
 int TfrmStartup::AddRow(const StartupRow& row) {
     rows_.push_back(row);
-    int index = lv.AddItem(row.enabled ? kEnabledText : kDisabledText, row.enabled ? 0 : 1);
+    int index = lv.AddItem(row.enabled ? kEnabledText : kDisabledText, ImageOf(row));
     lv.SetItemData(index, static_cast<intptr_t>(rows_.size() - 1));
     FillItem(index, row);
     return index;

@@ -40,6 +40,10 @@ public:
     void UpdateRow(int index, const StartupRow& row);
     int AddRow(const StartupRow& row);
 
+    // The row's picture: its state, drawn grey with a red cross when its program is gone.
+    enum { kImgEnabled, kImgDisabled, kImgEnabledNotFound, kImgDisabledNotFound };
+    static int ImageOf(const StartupRow& row);
+
     ui::ImageList ilState{16};
     ui::Button cmdDisable, cmdEnable, cmdAdd, cmdEdit, cmdDelete, cmdRefresh, cmdHelp;
     ui::ListView lv;
