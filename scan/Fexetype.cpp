@@ -1,5 +1,6 @@
 #include "scan/Fexetype.h"
 #include "core/text.h"
+#include "core/winhandle.h"
 #include <windows.h>
 #include <shellapi.h>
 
@@ -73,4 +74,29 @@ std::wstring ExeTypeText(int code) {
     case -2: return L"Not an executable file";
     default: return std::wstring();
     }
+}
+
+bool IsPe32Plus(const std::wstring& path) {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    auto readAt = [&](LONG offset, void* buffer, DWORD size) {
+        DWORD got = 0;
+        return ::SetFilePointer(file.get(), offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               ::ReadFile(file.get(), buffer, size, &got, nullptr) && got == size;
+    };
+    unsigned char dos[64];
+    if (!readAt(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+    LONG pe = static_cast<LONG>(dos[0x3C] | dos[0x3D] << 8 | dos[0x3E] << 16 | static_cast<unsigned>(dos[0x3F]) << 24);
+    if (pe < 64 || pe > 0x10000000) return false;
+    // "PE\0\0", the 20-byte file header, then the optional header's magic: 0x20B for PE32+.
+    unsigned char head[26];
+    if (!readAt(pe, head, sizeof head)) return false;
+    if (head[0] != 'P' || head[1] != 'E' || head[2] != 0 || head[3] != 0) return false;
+    return (head[24] | head[25] << 8) == 0x20B;
+}
+
+std::wstring ExeTypeText(int code, const std::wstring& path) {
+    if (code == 5 && IsPe32Plus(path)) return L"64-bit Windows Executable";
+    return ExeTypeText(code);
 }

@@ -138,13 +138,16 @@ TEST(SetwardenWindow, InstallerIsStartedWaitedForAndReported) {
     env.Prepare(f);
     f.EditDescript.SetText(L"Fake setup");
     f.EditInstallName.SetText(setup);
-    EXPECT_EQ(f.InstNameLabel.Text(), ExeTypeText(f.ExeType));
+    // The fixture is a 64-bit program: its own description, the stored code of every PE program.
+    EXPECT_EQ(f.ExeType, 5);
+    EXPECT_EQ(f.InstNameLabel.Text(), L"64-bit Windows Executable");
     EXPECT_FALSE(f.DosBased());
     std::wstring go = env.dir / L"go";
     f.EditCmdLine.SetText(L"X:\\installed.txt /until \"" + go + L"\"");
     f.cmdNext.Click();
     f.cmdNext.Click();
     f.cmdNext.Click();
+    EXPECT_EQ(f.lblProgramType.Text(), L"64-bit Windows Executable");
     f.cmdNext.Click();
     ASSERT_EQ(f.pc.ActivePage(), &f.ts5);
     f.cmdInstall.Click();

@@ -390,7 +390,7 @@ void TfrmSetwarden::EditInstallNameChange() {
     std::wstring name = Unquoted(EditInstallName.Text());
     if (name.empty()) return;
     ExeType = GetExeType(name, true);
-    InstNameLabel.SetText(ExeTypeText(ExeType));
+    InstNameLabel.SetText(ExeTypeText(ExeType, name));
 }
 
 void TfrmSetwarden::btnBrowseClick() {
