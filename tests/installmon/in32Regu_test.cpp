@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
+#include <algorithm>
 #include "core/errors.h"
 #include "core/registry.h"
 #include "tests/support/testenv.h"
@@ -30,6 +33,25 @@ struct RegCase {
         return lines;
     }
 };
+
+// The SID of the account this test runs as, looked up by its name.
+std::wstring AccountSid() {
+    wchar_t name[256], domain[256];
+    DWORD n = 256, dn = 256, size = SECURITY_MAX_SID_SIZE;
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    SID_NAME_USE use;
+    if (!::GetUserNameW(name, &n) || !::LookupAccountNameW(nullptr, name, sid, &size, domain, &dn, &use)) return L"";
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return L"";
+    std::wstring s = text;
+    ::LocalFree(text);
+    return s;
+}
+
+List Sorted(List l) {
+    std::sort(l.begin(), l.end());
+    return l;
+}
 
 }  // namespace
 
@@ -161,6 +183,40 @@ TEST(RegistrySnapshot, LeavesTheProductKeysOut) {
         {L"HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Kestrune", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsIgnoredRegistryKey(c.path, DefaultKeysToIgnore()), c.ignored) << Narrow(c.path);
+}
+
+// The current user's hive is recorded under HKEY_USERS but reported as HKEY_CURRENT_USER; other
+// users' hives, and one whose SID merely begins like the current user's, keep HKEY_USERS.
+TEST(RegistrySnapshot, CurrentUsersChangesReadAsHkeyCurrentUser) {
+    RegCase r;
+    std::wstring me = AccountSid();
+    ASSERT_FALSE(me.empty());
+    const std::wstring users[] = {me, me + L"_Classes", me + L"1", L".DEFAULT"};
+    for (const std::wstring& u : users) SetString(r.Key(u + L"\\Software\\App").get(), L"Version", L"1.0");
+    r.Snapshot(L".##1");
+    for (const std::wstring& u : users) {
+        SetString(r.Key(u + L"\\Software\\App").get(), L"Version", L"2.0");
+        SetString(r.Key(u + L"\\Software\\App\\New").get(), L"Name", L"n");
+    }
+    r.Snapshot(L".##2");
+    r.Compare();
+    EXPECT_EQ(Sorted(r.changes.keysAdded),
+              Sorted({L"HKEY_CURRENT_USER\\Software\\App\\New", L"HKEY_CURRENT_USER\\Software\\Classes\\Software\\App\\New",
+                      L"HKEY_USERS\\" + me + L"1\\Software\\App\\New", L"HKEY_USERS\\.DEFAULT\\Software\\App\\New"}));
+    EXPECT_EQ(Sorted(r.changes.valuesAdded),
+              Sorted({L"HKEY_CURRENT_USER\\Software\\App\\New\\Name=\"n\"",
+                      L"HKEY_CURRENT_USER\\Software\\Classes\\Software\\App\\New\\Name=\"n\"",
+                      L"HKEY_USERS\\" + me + L"1\\Software\\App\\New\\Name=\"n\"",
+                      L"HKEY_USERS\\.DEFAULT\\Software\\App\\New\\Name=\"n\""}));
+    List keys;
+    for (size_t i = 0; i < r.changes.valuesChanged.size(); i += 2) keys.push_back(r.changes.valuesChanged[i]);
+    EXPECT_EQ(Sorted(keys), Sorted({L"HKEY_CURRENT_USER\\Software\\App", L"HKEY_CURRENT_USER\\Software\\Classes\\Software\\App",
+                                    L"HKEY_USERS\\" + me + L"1\\Software\\App", L"HKEY_USERS\\.DEFAULT\\Software\\App"}));
+
+    EXPECT_EQ(CurrentUserKeyName(), me);
+    EXPECT_EQ(ReportedRegistryPath(L"HKEY_USERS\\" + me, me), L"HKEY_CURRENT_USER");
+    EXPECT_EQ(ReportedRegistryPath(L"HKEY_LOCAL_MACHINE\\" + me, me), L"HKEY_LOCAL_MACHINE\\" + me);
+    EXPECT_EQ(ReportedRegistryPath(L"HKEY_USERS\\" + me, L""), L"HKEY_USERS\\" + me);
 }
 
 TEST(RegistrySnapshot, UnreadableKeyDoesNotEndTheSnapshot) {

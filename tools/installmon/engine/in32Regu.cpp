@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <sddl.h>
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/registry.h"
@@ -224,7 +225,7 @@ int CompareEntries(const RegistryReader& a, const RegistryReader& b) {
 
 bool IsFolded(wchar_t typeChar) { return typeChar >= L'0' + 18; }
 
-std::wstring ValueLine(const RegistryReader& r) { return r.Joined() + L"=\"" + r.data + L"\""; }
+std::wstring ValueLine(const std::wstring& path, const RegistryReader& r) { return path + L"=\"" + r.data + L"\""; }
 
 }  // namespace
 
@@ -301,6 +302,33 @@ bool WriteRegistrySnapshot(const std::wstring& fileName, const std::wstring& ext
     }
 }
 
+std::wstring CurrentUserKeyName() {
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return L"";
+    UniqueHandle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return L"";
+    std::vector<BYTE> buffer(size);
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return L"";
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return L"";
+    std::wstring name = text;
+    ::LocalFree(text);
+    return name;
+}
+
+std::wstring ReportedRegistryPath(const std::wstring& path, const std::wstring& currentUser) {
+    static const std::wstring users = L"HKEY_USERS\\";
+    if (currentUser.empty() || path.size() <= users.size() || !SameText(path.substr(0, users.size()), users)) return path;
+    size_t end = path.find(L'\\', users.size());
+    std::wstring user = path.substr(users.size(), end == std::wstring::npos ? std::wstring::npos : end - users.size());
+    std::wstring rest = end == std::wstring::npos ? L"" : path.substr(end);
+    if (SameText(user, currentUser)) return L"HKEY_CURRENT_USER" + rest;
+    if (SameText(user, currentUser + L"_Classes")) return L"HKEY_CURRENT_USER\\Software\\Classes" + rest;
+    return path;
+}
+
 void RegistryChanges::Clear() {
     keysAdded.clear();
     keysDeleted.clear();
@@ -315,8 +343,9 @@ bool RegistryChanges::Empty() const {
 }
 
 bool CompareRegistrySnapshots(const std::wstring& before, const std::wstring& after, RegistryChanges& changes,
-                              const SnapshotEvents& events) {
+                              const SnapshotEvents& events, const std::wstring& currentUser) {
     changes.Clear();
+    auto shown = [&](const std::wstring& path) { return ReportedRegistryPath(path, currentUser); };
     RegistryReader a(before), b(after);
     a.Next();
     b.Next();
@@ -328,20 +357,20 @@ bool CompareRegistrySnapshots(const std::wstring& before, const std::wstring& af
         int r = CompareEntries(a, b);
         if (r < 0) {
             if (a.depth > 0) {
-                if (a.IsValue()) changes.valuesDeleted.push_back(ValueLine(a));
-                else changes.keysDeleted.push_back(a.Joined());
+                if (a.IsValue()) changes.valuesDeleted.push_back(ValueLine(shown(a.Joined()), a));
+                else changes.keysDeleted.push_back(shown(a.Joined()));
             }
             a.Next();
         } else if (r > 0) {
             if (b.depth > 0) {
-                if (b.IsValue()) changes.valuesAdded.push_back(ValueLine(b));
-                else changes.keysAdded.push_back(b.Joined());
+                if (b.IsValue()) changes.valuesAdded.push_back(ValueLine(shown(b.Joined()), b));
+                else changes.keysAdded.push_back(shown(b.Joined()));
             }
             b.Next();
         } else {
             if (a.data != b.data) {
                 const std::wstring& name = a.stack.back().name;
-                changes.valuesChanged.push_back(a.Joined(a.stack.size() - 1));
+                changes.valuesChanged.push_back(shown(a.Joined(a.stack.size() - 1)));
                 if (!IsFolded(a.typeChar))
                     changes.valuesChanged.push_back(L"Value \"" + name + L"\": from \"" + a.data + L"\" to \"" + b.data + L"\"");
                 else if (a.typeChar == TypeChar(REG_SZ, true) || a.typeChar == TypeChar(REG_EXPAND_SZ, true))

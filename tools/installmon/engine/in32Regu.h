@@ -47,12 +47,21 @@ bool WriteRegistrySnapshot(const std::wstring& fileName, const std::wstring& ext
                            const std::vector<std::wstring>& keysToIgnore, const SnapshotEvents& events,
                            const std::vector<RegistryRoot>& roots = DefaultRegistryRoots());
 
+// The current user's key under HKEY_USERS (the text form of the user's SID); empty when unknown.
+std::wstring CurrentUserKeyName();
+// A path as the report shows it: the current user's hive, recorded under HKEY_USERS, reads as
+// HKEY_CURRENT_USER ("HKEY_USERS\<user>\Software" -> "HKEY_CURRENT_USER\Software"), and
+// the user's classes hive "HKEY_USERS\<user>_Classes" as HKEY_CURRENT_USER\Software\Classes.
+// Other users' hives, .DEFAULT included, keep HKEY_USERS.
+std::wstring ReportedRegistryPath(const std::wstring& path, const std::wstring& currentUser);
+
 struct RegistryChanges {
     std::vector<std::wstring> keysAdded, keysDeleted, valuesChanged, valuesAdded, valuesDeleted;
     void Clear();
     bool Empty() const;
 };
 // Merges the two files (changes cleared first). False when aborted. Throws KesError when a file
-// cannot be read or is damaged ("Stored Registry data is corrupted").
+// cannot be read or is damaged ("Stored Registry data is corrupted"). The changes name the
+// keys as ReportedRegistryPath does for currentUser.
 bool CompareRegistrySnapshots(const std::wstring& before, const std::wstring& after, RegistryChanges& changes,
-                              const SnapshotEvents& events);
+                              const SnapshotEvents& events, const std::wstring& currentUser = CurrentUserKeyName());
