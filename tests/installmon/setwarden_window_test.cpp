@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 #include "core/common.h"
 #include "core/paths.h"
 #include "core/registry.h"
@@ -258,6 +260,51 @@ TEST(SetwardenWindow, SessionEndStoresTheSessionOnlyOnceSomethingIsRecorded) {
     EXPECT_EQ(f.lblStatus.Text(), L"Setwarden restarted");
     EXPECT_EQ(f.lblStatus1.Text(), L"because Windows restarted.");
     EXPECT_EQ(f.SelectedDrives(), (std::vector<std::wstring>{L"X:\\"}));
+    f.Close();
+}
+
+// The session's drives, mode and INI files are fixed once the first snapshot is taken: lists
+// changed by messages to their disabled controls change neither the comparison nor what is
+// stored for the next opening.
+TEST(SetwardenWindow, ComparisonUsesWhatTheSessionRecorded) {
+    SetwardenEnv env;
+    for (int i = 1; i <= 5; ++i) env.x.WriteFile(L"untouched" + std::to_wstring(i) + L".txt", "same");
+    auto tamper = [](TfrmSetwarden& f) {
+        ASSERT_FALSE(f.dlv.Enabled());
+        for (int i = 0; i < f.dlv.Count(); ++i)
+            ListView_SetItemState(f.dlv.Handle(), i, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK);
+        ::SendMessageW(f.lbIniFiles.Handle(), LVM_DELETEALLITEMS, 0, 0);
+        ::SendMessageW(f.RBtnFileTime.Handle(), BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessageW(f.rBtnDiskContents.Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+        ::SendMessageW(::GetParent(f.RBtnFileTime.Handle()), WM_COMMAND,
+                       MAKEWPARAM(::GetDlgCtrlID(f.RBtnFileTime.Handle()), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(f.RBtnFileTime.Handle()));
+        EXPECT_TRUE(f.SelectedDrives().empty());   // the messages did reach the controls
+        EXPECT_TRUE(f.IniFiles().empty());
+    };
+    {
+        TfrmSetwarden f;
+        env.StartManual(f, L"Fixed lists");
+        ASSERT_EQ(f.State, 8);
+        tamper(f);
+        f.Close();
+    }
+    EXPECT_EQ(env.Setting(L"", L"Drives"), L"X");
+    EXPECT_EQ(env.Setting(L"Settings", L"TrackMode"), L"1");
+    EXPECT_EQ(SettingNames(L"INI Files To Watch"), (std::vector<std::wstring>{env.ini}));
+    TfrmSetwarden f;
+    ASSERT_EQ(f.State, 4);
+    static RegKey hive;
+    hive = OpenKey(HKEY_CURRENT_USER, L"Hive", true);
+    f.RegistryRoots = {{hive.get(), L"HKEY_USERS"}};
+    tamper(f);
+    f.cmdInstallDone.Click();
+    ASSERT_EQ(f.State, 7) << Narrow(f.lblStatus1.Text());
+    std::wstring report = f.ReportText();
+    EXPECT_TRUE(Has(report, L"System modifcations tracked via: Disk contents comparison\r\nDrives Tracked: \r\n    X:\\\r\n\r\n"
+                            L"NO CHANGES IN TRACKED DRIVES\r\n")) << Narrow(report);
+    EXPECT_TRUE(Has(report, L"NO CHANGES MADE TO " + env.ini + L"...")) << Narrow(report);
+    EXPECT_FALSE(Has(report, L"DELETED"));
     f.Close();
 }
 

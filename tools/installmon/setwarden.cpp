@@ -32,6 +32,8 @@ std::wstring Unquoted(std::wstring s) {
 
 bool Contains(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
 
+const wchar_t* TrackModeText(int trackMode) { return trackMode == 0 ? L"File time comparison" : L"Disk contents comparison"; }
+
 }  // namespace
 
 TReportView::TReportView(ui::Container& parent, int x, int y, int w, int h) {
@@ -216,6 +218,7 @@ void TfrmSetwarden::FormCreate() {
         PanelReportName.SetText(restored_.reportName);
         StartTime = restored_.startTime;
         State = 4;
+        FixSession();
         pc.SetActivePage(ts5);
         LockSessionInputs();
     } else {
@@ -231,11 +234,15 @@ void TfrmSetwarden::FormShow() {
 }
 
 void TfrmSetwarden::SaveSettings() {
+    // A session keeps what it recorded for its second phase.
+    SetwardenJob job = Job();
     std::wstring letters;
     for (int i = 0; i < dlv.Count(); ++i) {
         std::wstring n = L"d" + std::to_wstring(i);
-        bool on = dlv.Checked(i);
         wchar_t letter = DriveLetterOfCaption(dlv.ItemText(i));
+        bool on = session_ ? letter && std::find(job.drives.begin(), job.drives.end(), std::wstring(1, letter) + L":\\") !=
+                                           job.drives.end()
+                           : dlv.Checked(i);
         WriteSetting(L"WatchDrive", n, on ? L"1" : L"0");
         if (on && letter) {
             letters += letter;
@@ -245,17 +252,17 @@ void TfrmSetwarden::SaveSettings() {
         }
     }
     WriteSetting(L"", L"Drives", letters);
-    WriteSetting(L"Settings", L"TrackMode", std::to_wstring(TrackMode));
+    WriteSetting(L"Settings", L"TrackMode", std::to_wstring(job.trackMode));
     WriteSetting(L"Settings", L"First Time", L"0");
     EraseSettingSection(L"Ini Files to Watch");
-    for (const std::wstring& f : IniFiles()) WriteSetting(L"Ini Files to Watch", f, L"T");
+    for (const std::wstring& f : job.iniFiles) WriteSetting(L"Ini Files to Watch", f, L"T");
     EraseSettingSection(L"Keys To Ignore");
     for (int i = 0; i < lbRegistryKeys.Count(); ++i) WriteSetting(L"Keys To Ignore", lbRegistryKeys.ItemText(i), L"T");
     EraseSettingSection(L"Pages to skip");
 }
 
 void TfrmSetwarden::DeleteWorkFiles() {
-    for (const std::wstring& f : SessionWorkFiles(WorkFolder, IniFiles()))
+    for (const std::wstring& f : SessionWorkFiles(WorkFolder, Job().iniFiles))
         if (::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteWorkFile(f);
 }
 
@@ -357,7 +364,7 @@ bool TfrmSetwarden::pcChanging() {
 
 void TfrmSetwarden::UpdateInfo() {
     lblDescription.SetText(EditDescript.Text());
-    lblTrackMode.SetText(TrackMode == 0 ? L"File time comparison" : L"Disk contents comparison");
+    lblTrackMode.SetText(TrackModeText(session_ ? session_->trackMode : TrackMode));
     lblProgram.SetText(ManualMode() ? L"Manual Snapshot" : EditInstallName.Text());
     lblProgramType.SetText(ManualMode() ? L"Manual Snapshot" : InstNameLabel.Text());
     // A path is proposed once there is a description, and follows it until the user edits it.
@@ -502,7 +509,18 @@ SetwardenJob TfrmSetwarden::Job() const {
     for (int i = 0; i < lbRegistryKeys.Count(); ++i) job.keysToIgnore.push_back(lbRegistryKeys.ItemText(i));
     job.registryRoots = RegistryRoots;
     job.startTime = StartTime;
+    if (session_) {
+        job.drives = session_->drives;
+        job.trackMode = session_->trackMode;
+        job.dosBased = session_->dosBased;
+        job.iniFiles = session_->iniFiles;
+    }
     return job;
+}
+
+void TfrmSetwarden::FixSession() {
+    session_.reset();
+    session_ = Job();
 }
 
 void TfrmSetwarden::Step() { pb.SetPosition(pb.Position() + 1); }
@@ -552,6 +570,7 @@ void TfrmSetwarden::cmdInstallClick() {
     pb.SetRange(0, 3);
     State = 1;
     LockSessionInputs();
+    FixSession();
     bool done = false;
     try {
         done = TakeSnapshots(Job(), kBeforeExt, Events(), [this] { Step(); });
@@ -660,7 +679,7 @@ void TfrmSetwarden::cmdInstallDoneClick() {
         } else {
             ReportHeader header;
             header.description = EditDescript.Text();
-            header.trackModeLabel = lblTrackMode.Text();
+            header.trackModeLabel = TrackModeText(job.trackMode);
             ::GetLocalTime(&header.when);
             ReportResult r = WriteComparisonReport(job, header, path, Events(), [this] { Step(); });
             pb.SetPosition(5);
@@ -731,6 +750,7 @@ void TfrmSetwarden::cmdRestartClick() {
     InstNameLabel.SetText(kTwoPhase);
     ExeType = 0;
     State = 0;
+    session_.reset();
     LockSessionInputs();
     PageChange();
 }

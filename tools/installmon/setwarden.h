@@ -4,6 +4,7 @@
 // second snapshot with the first into a plain-text report.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "tools/installmon/engine/pdthdu.h"
@@ -130,7 +131,12 @@ private:
     void AddIniFile(const std::wstring& path);
     void LoadReport(const std::wstring& path);
     void Step();
+    // Fixes the session's drives, tracking mode, installer kind and INI files as the first
+    // snapshot records them (or as a restored session stored them); the comparison, the stored
+    // settings and the cleanup use these, whatever the disabled controls show later.
+    void FixSession();
     bool busy_ = false, closing_ = false, cleanupPending_ = false;
+    std::optional<SetwardenJob> session_;
     std::wstring proposedPath_;
     SurvivalRecord restored_;   // the record a restored session was opened with
     std::unique_ptr<TProcDoneThread> waiter_;
