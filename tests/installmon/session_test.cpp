@@ -175,6 +175,39 @@ TEST(SetwardenSession, ReportNamesAreSafe) {
     EXPECT_FALSE(IsEarlierReport(work / L"none.txt"));
 }
 
+TEST(SetwardenSession, WatchedIniFilesDropDeviceNamesAndMissingFilesInOneWarning) {
+    struct Case { const wchar_t* name; bool device; } cases[] = {
+        {L"CON", true}, {L"con.ini", true}, {L"C:\\Windows\\NUL.txt", true}, {L"X:\\dir/Aux", true},
+        {L"PRN .ini", true}, {L"COM1", true}, {L"lpt9.INI", true}, {L"COM0.ini", true}, {L"conin$", true},
+        {L"COM10.ini", false}, {L"CONFIG.INI", false}, {L"C:\\CON\\app.ini", false}, {L"LPT.ini", false},
+        {L"", false}, {L"X:\\dir\\", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << Narrow(c.name);
+
+    ScratchFolder dir;
+    std::wstring here = dir.WriteFile(L"APP.INI", "[A]\r\n");
+    std::vector<std::wstring> names = {here, L"CON", dir / L"gone.ini", dir / L"NUL.ini"};
+    WatchedIniFiles w = CheckWatchedIniFiles(names);
+    EXPECT_EQ(w.kept, (std::vector<std::wstring>{here}));
+    EXPECT_EQ(w.missing, (std::vector<std::wstring>{dir / L"gone.ini"}));
+    EXPECT_EQ(w.devices, (std::vector<std::wstring>{L"CON", dir / L"NUL.ini"}));
+    std::wstring text = DroppedIniFilesWarning(w);
+    EXPECT_EQ(text, L"The file " + dir / L"gone.ini" + L", specified as an INI File for Setwarden to Watch, does not exist!\r\r"
+                    L"These names, specified as INI Files for Setwarden to Watch, name a device, not a file, and are not "
+                    L"watched:\r\r    CON\r    " + dir / L"NUL.ini");
+
+    // One missing file: the single warning as before; none: nothing to say; many: one list.
+    EXPECT_EQ(DroppedIniFilesWarning({{}, {L"C:\\A.INI"}, {}}),
+              L"The file C:\\A.INI, specified as an INI File for Setwarden to Watch, does not exist!");
+    EXPECT_EQ(DroppedIniFilesWarning({{here}, {}, {}}), L"");
+    WatchedIniFiles many;
+    for (int i = 0; i < 40; ++i) many.missing.push_back(L"C:\\gone" + std::to_wstring(i) + L".ini");
+    text = DroppedIniFilesWarning(many);
+    EXPECT_NE(text.find(L"These 40 files"), std::wstring::npos);
+    EXPECT_NE(text.find(L"C:\\gone19.ini\r    ... and 20 more."), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"gone20.ini"), std::wstring::npos);
+}
+
 TEST(SetwardenSession, SettingsAndSurvivalRoundTrip) {
     ScratchRegistry reg;
     EXPECT_EQ(ReadSetting(L"Settings", L"TrackMode", L"1"), L"1");

@@ -108,6 +108,32 @@ TEST(SetwardenWindow, FirstOpeningWatchesWinIniAndSystemIniAndSettingsRoundTrip)
     f.Close();
 }
 
+// A long list of watched files that are gone gives one warning, not one box per file; device
+// names are refused when the list is read (and when chosen), so the report never meets them.
+TEST(SetwardenWindow, DroppedIniFilesAreNamedInOneWarningAndDeviceNamesAreRefused) {
+    SetwardenEnv env;
+    WriteSetting(L"Ini Files to Watch", env.ini, L"T");
+    for (int i = 0; i < 40; ++i) WriteSetting(L"Ini Files to Watch", env.dir / (L"gone" + std::to_wstring(i) + L".ini"), L"T");
+    WriteSetting(L"Ini Files to Watch", L"CON", L"T");
+    WriteSetting(L"Ini Files to Watch", L"X:\\lpt1.ini", L"T");
+    env.dialogs.ClearSeen();
+    TfrmSetwarden f;
+    ASSERT_EQ(env.dialogs.Count(), 1u);
+    std::wstring text = env.dialogs.Last().text;
+    EXPECT_TRUE(Has(text, L"These 40 files, specified as INI Files for Setwarden to Watch, do not exist")) << Narrow(text);
+    EXPECT_TRUE(Has(text, L"... and 20 more.")) << Narrow(text);
+    EXPECT_TRUE(Has(text, L"name a device, not a file, and are not watched:\r\r    CON\r    X:\\lpt1.ini")) << Narrow(text);
+    EXPECT_EQ(f.IniFiles(), (std::vector<std::wstring>{env.ini}));
+
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"C:\\windows\\con.ini");
+    f.btnAddINI.Click();
+    EXPECT_EQ(env.dialogs.Count(), 2u);   // the file dialog and the refusal
+    EXPECT_EQ(f.IniFiles(), (std::vector<std::wstring>{env.ini}));
+    f.Close();
+    EXPECT_EQ(SettingNames(L"INI Files To Watch"), (std::vector<std::wstring>{env.ini}));
+}
+
 TEST(SetwardenWindow, NextNeedsAnInstallerUnlessManual) {
     SetwardenEnv env;
     TfrmSetwarden f;

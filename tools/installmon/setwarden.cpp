@@ -176,15 +176,11 @@ void TfrmSetwarden::FormCreate() {
     TrackMode = ReadSetting(L"Settings", L"TrackMode", L"1") == L"0" ? 0 : 1;
     (TrackMode == 0 ? RBtnFileTime : rBtnDiskContents).SetChecked(true);
     lblTrackMode.SetText(TrackMode == 0 ? RBtnFileTime.Text() : rBtnDiskContents.Text());
-    for (const std::wstring& f : SettingNames(L"INI Files To Watch")) {
-        if (FileExists(f)) {
-            AddIniFile(f);
-            continue;
-        }
-        wchar_t text[1024];
-        std::swprintf(text, 1024, L"The file %ls, specified as an INI File for Setwarden to Watch, does not exist!", f.c_str());
-        ui::MessageBox(text, L"Setwarden", ui::MsgIcon::Warning, ui::MsgButtons::OK);
-    }
+    // Files that are gone and device names are dropped, all named in one warning.
+    WatchedIniFiles watched = CheckWatchedIniFiles(SettingNames(L"INI Files To Watch"));
+    for (const std::wstring& f : watched.kept) AddIniFile(f);
+    std::wstring dropped = DroppedIniFilesWarning(watched);
+    if (!dropped.empty()) ui::MessageBox(dropped, L"Setwarden", ui::MsgIcon::Warning, ui::MsgButtons::OK);
     if (lbIniFiles.Count() == 0 && FirstTime) {
         AddIniFile(WindowsFolder + L"WIN.INI");
         AddIniFile(WindowsFolder + L"SYSTEM.INI");
@@ -434,6 +430,11 @@ std::vector<std::wstring> TfrmSetwarden::IniFiles() const {
 void TfrmSetwarden::btnAddINIClick() {
     std::wstring file;
     if (!ui::OpenFileDialog(L"Select INI file", L"INI files", L"*.INI", L"INI", WindowsFolder, file)) return;
+    WatchedIniFiles chosen = CheckWatchedIniFiles({file});
+    if (!chosen.devices.empty()) {
+        ui::MessageBox(DroppedIniFilesWarning(chosen), L"Setwarden", ui::MsgIcon::Warning, ui::MsgButtons::OK);
+        return;
+    }
     AddIniFile(file);
 }
 

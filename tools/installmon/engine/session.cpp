@@ -83,6 +83,60 @@ void WriteRecoveryRunOnce(const std::wstring& programPath) {
     SetString(key.get(), L"Setwarden", L"\"" + programPath + L"\" /RecoverInstall");
 }
 
+// --- the watched INI files ----------------------------------------------------------------------
+bool IsDeviceName(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    // A device name, alone or before an extension, is taken as the device.
+    std::wstring head = UpperCase(name.substr(0, name.find(L'.')));
+    while (!head.empty() && head.back() == L' ') head.pop_back();
+    static const wchar_t* reserved[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CLOCK$", L"CONIN$", L"CONOUT$"};
+    if (std::any_of(std::begin(reserved), std::end(reserved), [&](const wchar_t* r) { return head == r; })) return true;
+    // COM0 and LPT0 and the superscript digits are reserved as well.
+    return head.size() == 4 && (head.compare(0, 3, L"COM") == 0 || head.compare(0, 3, L"LPT") == 0) &&
+           ((head[3] >= L'0' && head[3] <= L'9') || head[3] == L'\u00B9' || head[3] == L'\u00B2' || head[3] == L'\u00B3');
+}
+
+WatchedIniFiles CheckWatchedIniFiles(const std::vector<std::wstring>& names) {
+    WatchedIniFiles files;
+    for (const std::wstring& n : names) {
+        if (IsDeviceName(n)) files.devices.push_back(n);
+        else if (FileExists(ResolveIniPath(n))) files.kept.push_back(n);
+        else files.missing.push_back(n);
+    }
+    return files;
+}
+
+namespace {
+
+// At most this many names are listed; the rest are counted.
+constexpr size_t kListedNames = 20;
+
+std::wstring NameList(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (size_t i = 0; i < names.size() && i < kListedNames; ++i) text += L"\r    " + names[i];
+    if (names.size() > kListedNames) text += L"\r    ... and " + std::to_wstring(names.size() - kListedNames) + L" more.";
+    return text;
+}
+
+}  // namespace
+
+std::wstring DroppedIniFilesWarning(const WatchedIniFiles& files) {
+    std::wstring text;
+    if (files.missing.size() == 1)
+        text = L"The file " + files.missing[0] + L", specified as an INI File for Setwarden to Watch, does not exist!";
+    else if (!files.missing.empty())
+        text = L"These " + std::to_wstring(files.missing.size()) +
+               L" files, specified as INI Files for Setwarden to Watch, do not exist and were removed from the list:\r" +
+               NameList(files.missing);
+    if (!files.devices.empty()) {
+        if (!text.empty()) text += L"\r\r";
+        text += L"These names, specified as INI Files for Setwarden to Watch, name a device, not a file, and are not "
+                L"watched:\r" + NameList(files.devices);
+    }
+    return text;
+}
+
 // --- report names -----------------------------------------------------------------------------
 std::wstring ReportNameStem(const std::wstring& description) {
     std::wstring s = description.substr(0, std::min<size_t>(description.size(), 10));
@@ -92,15 +146,7 @@ std::wstring ReportNameStem(const std::wstring& description) {
     size_t e = s.find_last_not_of(L". ");
     s = b == std::wstring::npos ? L"" : s.substr(b, e - b + 1);
     if (s.empty()) return L"Report";
-    // A reserved device name, alone or before an extension, is taken as the device.
-    std::wstring head = UpperCase(s.substr(0, s.find(L'.')));
-    while (!head.empty() && head.back() == L' ') head.pop_back();
-    static const wchar_t* reserved[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CLOCK$"};
-    bool isReserved = std::any_of(std::begin(reserved), std::end(reserved), [&](const wchar_t* r) { return head == r; });
-    if (head.size() == 4 && (head.compare(0, 3, L"COM") == 0 || head.compare(0, 3, L"LPT") == 0) &&
-        std::iswdigit(head[3]))
-        isReserved = true;
-    return isReserved ? L"_" + s : s;
+    return IsDeviceName(s) ? L"_" + s : s;
 }
 
 std::wstring ProposeReportPath(const std::wstring& workFolder, const std::wstring& description, int firstNumber) {

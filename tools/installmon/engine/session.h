@@ -40,6 +40,20 @@ void WriteSurvivalRecord(const SurvivalRecord& record, bool withExeType);
 inline constexpr const wchar_t* kSetwardenRunOnceKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 void WriteRecoveryRunOnce(const std::wstring& programPath);
 
+// --- the watched INI files ----------------------------------------------------------------------
+// Whether the last component of a path names a device rather than a file: CON, PRN, AUX, NUL,
+// COM0-9, LPT0-9 (and CLOCK$, CONIN$, CONOUT$), alone or before an extension, in any letter case,
+// trailing blanks ignored ("con.ini", "X:\\dir\\NUL.txt", "LPT1 ").
+bool IsDeviceName(const std::wstring& path);
+// The watched INI files as the settings list them, sorted out: the files kept, the files that do
+// not exist and the device names, which are never read.
+struct WatchedIniFiles {
+    std::vector<std::wstring> kept, missing, devices;
+};
+WatchedIniFiles CheckWatchedIniFiles(const std::vector<std::wstring>& names);
+// The one warning that names every file dropped from the watch list; empty when none was.
+std::wstring DroppedIniFilesWarning(const WatchedIniFiles& files);
+
 // --- report names -----------------------------------------------------------------------------
 // The first 10 characters of the description made safe as part of a file name: no folder
 // separators, drive colons, wildcards, quotes or control characters, no leading or trailing
