@@ -383,6 +383,59 @@ TEST(SetwardenWindow, ReportNeverOverwritesAForeignFileUnasked) {
     f.Close();
 }
 
+// A report that cannot be written ends nothing: the session keeps its snapshots and "Done:
+// Report" for another try, and a window closed meanwhile keeps the session for the next opening.
+TEST(SetwardenWindow, FailedReportKeepsTheSessionForAnotherTry) {
+    SetwardenEnv env;
+    std::wstring setup = env.CopyInstaller();
+    auto install = [&](TfrmSetwarden& f, const wchar_t* description, const std::wstring& report) {
+        env.Prepare(f);
+        f.EditDescript.SetText(description);
+        f.EditInstallName.SetText(setup);
+        f.EditCmdLine.SetText(L"X:\\installed.txt");
+        f.PanelReportName.SetText(report);
+        f.cmdInstall.Click();
+        ASSERT_TRUE(PumpUntil([&] { return f.State == 6; }, 20000));
+    };
+    {
+        TfrmSetwarden f;
+        install(f, L"Retry", L"X:\\not yet\\report.txt");   // a folder that does not exist
+        env.dialogs.ClearSeen();
+        f.cmdInstallDone.Click();
+        EXPECT_EQ(f.lblStatus.Text(), L"Comparison failed:");
+        ASSERT_EQ(env.dialogs.Count(), 1u);
+        EXPECT_TRUE(Has(env.dialogs.Last().text, L"The report could not be made."));
+        EXPECT_TRUE(f.cmdInstallDone.Visible() && f.cmdInstallDone.Enabled());
+        EXPECT_FALSE(f.ts6.TabVisible());
+        ::CreateDirectoryW(L"X:\\not yet", nullptr);
+        f.cmdInstallDone.Click();
+        EXPECT_EQ(f.State, 7);
+        EXPECT_EQ(f.lblStatus1.Text(), L"Report successfully generated.");
+        EXPECT_TRUE(Has(f.ReportText(), L"X:\\installed.txt\r\n")) << Narrow(f.ReportText());
+        EXPECT_TRUE(FileExists(L"X:\\not yet\\report.txt"));
+        f.Close();
+    }
+    EXPECT_FALSE(FileExists(env.Work() + L"S_INST$$.##1"));   // a written report ends the session
+    {
+        TfrmSetwarden f;
+        install(f, L"Kept", L"X:\\" + std::wstring(300, L'r') + L".txt");   // a name too long to create
+        f.cmdInstallDone.Click();
+        EXPECT_EQ(f.lblStatus.Text(), L"Comparison failed:");
+        EXPECT_TRUE(f.PanelReportName.Enabled());   // the name may be mended for the next try
+        f.Close();
+    }
+    EXPECT_TRUE(FileExists(env.Work() + L"S_INST$$.##1"));
+    EXPECT_TRUE(FileExists(env.Work() + L"REG$$$$$.##1"));
+    EXPECT_TRUE(FileExists(IniWorkFileName(env.Work(), env.ini, kBeforeExt)));
+    TfrmSetwarden f;
+    EXPECT_EQ(f.State, 4);
+    EXPECT_EQ(f.EditDescript.Text(), L"Kept");
+    EXPECT_EQ(f.ExeType, 5);
+    EXPECT_TRUE(f.cmdInstallDone.Visible() && f.cmdInstallDone.Enabled());
+    EXPECT_EQ(f.SelectedDrives(), (std::vector<std::wstring>{L"X:\\"}));
+    f.Close();
+}
+
 TEST(SetwardenWindow, MissingFirstSnapshotIsReportedNotClaimedAsSuccess) {
     SetwardenEnv env;
     TfrmSetwarden f;

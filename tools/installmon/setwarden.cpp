@@ -196,8 +196,12 @@ void TfrmSetwarden::FormCreate() {
 
     restored_ = TakeSurvivalRecord();
     if (restored_.survivedRestart != L"NO") {
+        bool manual = restored_.survivedRestart != L"YES" && restored_.survivedRestart != kUnfinishedSession;
         if (restored_.survivedRestart == L"YES") {
             SetStatus(L"Setwarden restarted", L"because Windows restarted.");
+        } else if (!manual) {
+            SetStatus(L"Setwarden kept a session whose report could not be made.",
+                      L"Select \"Done: Report\" for a comparison report.");
         } else {
             ui::MessageBox(L"Setwarden has restarted in manual snapshot and comparison mode.  Select \"Done: Report\" for a "
                            L"report on the changes that were made since you originally saved your manual snapshot.",
@@ -209,7 +213,7 @@ void TfrmSetwarden::FormCreate() {
         cmdInstallDone.SetVisible(true);
         cmdInstallDone.SetEnabled(true);
         EditDescript.SetText(restored_.description);
-        ExeType = restored_.survivedRestart == L"YES" ? restored_.exeType : 0;
+        ExeType = manual ? 0 : restored_.exeType;
         InstNameLabel.SetText(ExeTypeText(ExeType));
         PanelReportName.SetText(restored_.reportName);
         StartTime = restored_.startTime;
@@ -268,9 +272,11 @@ void TfrmSetwarden::FormClose() {
     waiter_.reset();   // a notice of the installer's end no longer has a window to reach
     SaveSettings();
     if (State == 8) return;   // the manual snapshot waits for its second phase
-    if (State == 4) {
-        // A restored session that was not finished stays stored for the next opening.
-        WriteSurvivalRecord(restored_, restored_.survivedRestart == L"YES");
+    if (State == 4 || State == 5) {
+        // A restored session, or one whose report failed or is still being made, that has no
+        // report yet stays stored for the next opening.
+        SurvivalRecord r = PendingRecord(State == 5 ? reportFrom_ : State);
+        WriteSurvivalRecord(r, r.survivedRestart != L"TwoPhase");
         return;
     }
     if (busy_) {
@@ -278,6 +284,16 @@ void TfrmSetwarden::FormClose() {
         return;
     }
     DeleteWorkFiles();
+}
+
+SurvivalRecord TfrmSetwarden::PendingRecord(int state) const {
+    SurvivalRecord r;
+    r.survivedRestart = state == 4 ? restored_.survivedRestart : state == 8 ? L"TwoPhase" : kUnfinishedSession;
+    r.description = EditDescript.Text();
+    r.exeType = ExeType;
+    r.reportName = ReportPath();
+    r.startTime = StartTime;
+    return r;
 }
 
 void TfrmSetwarden::WMEndSession(bool ending) {
@@ -472,6 +488,7 @@ void TfrmSetwarden::LockSessionInputs() {
                                                               &RBtnFileTime, &rBtnDiskContents, &lbIniFiles, &btnAddINI,
                                                               &btnDelINI, &PanelReportName})
         c->SetEnabled(open);
+    PanelReportName.SetEnabled(open || reportFailed_);
     if (open) {
         bool manual = ManualMode();
         EditInstallName.SetEnabled(!manual);
@@ -668,6 +685,7 @@ void TfrmSetwarden::cmdInstallDoneClick() {
     pb.SetVisible(true);
     AbortRequested = false;
     busy_ = true;
+    reportFrom_ = State;
     State = 5;
     waiter_.reset();
 
@@ -701,16 +719,27 @@ void TfrmSetwarden::cmdInstallDoneClick() {
         case Outcome::Aborted: SetStatus(L"Procedure Aborted.", L""); break;
         case Outcome::Failed: SetStatus(L"Comparison failed:", failure); break;
     }
+    if (outcome == Outcome::Failed) {
+        // No report: the session stays as it was, its snapshots kept and "&Done: Report" ready
+        // for another try; closing the window stores it for the next opening.
+        reportFailed_ = true;
+        restored_ = PendingRecord(reportFrom_);
+        State = 4;
+        LockSessionInputs();
+        cmdNext.SetEnabled(false);
+        if (!closing_)
+            ui::MessageBox(L"The report could not be made.\r\r" + failure, L"Setwarden", ui::MsgIcon::Error, ui::MsgButtons::OK);
+        return;
+    }
     cmdInstallDone.SetVisible(false);
     cmdInstall.SetVisible(false);
     bool report = !Trim(ReportText()).empty();
     ts6.SetTabVisible(report);
     State = 7;
+    reportFailed_ = false;
     LockSessionInputs();
     if (report && !closing_) pc.SetActivePage(ts6);
     cmdNext.SetEnabled(false);
-    if (outcome == Outcome::Failed && !closing_)
-        ui::MessageBox(L"The report could not be made.\r\r" + failure, L"Setwarden", ui::MsgIcon::Error, ui::MsgButtons::OK);
 }
 
 std::wstring TfrmSetwarden::ReportText() const { return RichEdit1.Text(); }
@@ -752,6 +781,7 @@ void TfrmSetwarden::cmdRestartClick() {
     ExeType = 0;
     State = 0;
     session_.reset();
+    reportFailed_ = false;
     LockSessionInputs();
     PageChange();
 }

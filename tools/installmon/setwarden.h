@@ -135,7 +135,11 @@ private:
     // snapshot records them (or as a restored session stored them); the comparison, the stored
     // settings and the cleanup use these, whatever the disabled controls show later.
     void FixSession();
+    // The record that keeps the session for the next opening, as it stood in state `state`.
+    SurvivalRecord PendingRecord(int state) const;
     bool busy_ = false, closing_ = false, cleanupPending_ = false;
+    bool reportFailed_ = false;   // the last report could not be written; the session waits for another try
+    int reportFrom_ = 0;          // the state a running report started from
     std::optional<SetwardenJob> session_;
     std::wstring proposedPath_;
     SurvivalRecord restored_;   // the record a restored session was opened with

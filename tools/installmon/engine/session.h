@@ -25,7 +25,9 @@ void EraseSettingSection(const std::wstring& section);
 
 // The record of a stored session ("Survival").
 struct SurvivalRecord {
-    std::wstring survivedRestart = L"NO";   // "YES" after a restart of Windows, "TwoPhase" after a manual snapshot
+    // "YES" after a restart of Windows, "TwoPhase" after a manual snapshot, "Unfinished" for an
+    // installer's session whose report could not be written.
+    std::wstring survivedRestart = L"NO";
     std::wstring description;
     int exeType = -1;
     std::wstring reportName;
@@ -33,7 +35,8 @@ struct SurvivalRecord {
 };
 // Reads the record and deletes it (a missing one reads "NO").
 SurvivalRecord TakeSurvivalRecord();
-// withExeType: the restart record carries "ExeType", the manual one does not.
+inline constexpr const wchar_t* kUnfinishedSession = L"Unfinished";
+// withExeType: the restart and unfinished records carry "ExeType", the manual one does not.
 void WriteSurvivalRecord(const SurvivalRecord& record, bool withExeType);
 
 // "Setwarden" = "<program>" /RecoverInstall in the RunOnce key Windows runs for this user.
