@@ -168,11 +168,30 @@ TEST(SetwardenSession, ReportNamesAreSafe) {
     std::wstring sub = work / L"new\\";
     EXPECT_EQ(ProposeReportPath(sub, L"x"), sub + L"x - 0001.TXT");
     EXPECT_TRUE(DirectoryExists(sub));
-    WriteTextFile(work / L"r.txt", "\xEF\xBB\xBFSystem Changes Report: old\r\n");
-    WriteTextFile(work / L"other.txt", "my notes\r\n");
-    EXPECT_TRUE(IsEarlierReport(work / L"r.txt"));
-    EXPECT_FALSE(IsEarlierReport(work / L"other.txt"));
-    EXPECT_FALSE(IsEarlierReport(work / L"none.txt"));
+
+    // A stored name is a name only, in the work folder, made safe and kept short.
+    std::wstring w = work.path();
+    struct Stored { std::wstring stored, path; } stored[] = {
+        {L"..\\..\\rt3_evil.txt", w + L"rt3_evil.txt"},
+        {w + L"..\\..\\windows\\x.txt", w + L"x.txt"},
+        {L"\\\\?\\C:\\windows\\x.txt", w + L"x.txt"},
+        {L"\\\\server\\share\\r.txt", w + L"r.txt"},
+        {L"X:\\userdata\\notes.txt", w + L"notes.txt"},
+        {L"C:..", w + L"Report - 0001.TXT"},
+        {L"X:\\dir/NUL.txt", w + L"_NUL.txt"},
+        {L"C:\\R\\a*b?.txt", w + L"a_b_.txt"},
+        {L"C:\\R\\" + std::wstring(300, L'r') + L".txt", w + std::wstring(96, L'r') + L".txt"},
+        {L"", w + L"Report - 0001.TXT"},
+    };
+    for (const Stored& c : stored) EXPECT_EQ(StoredReportPath(w, c.stored), c.path) << Narrow(c.stored);
+
+    // A free name beside an existing report.
+    WriteTextFile(work / L"notes.txt", "x");
+    EXPECT_EQ(FreeReportPath(work / L"notes.txt"), work / L"notes - 0001.txt");
+    WriteTextFile(work / L"notes - 0001.txt", "x");
+    EXPECT_EQ(FreeReportPath(work / L"notes.txt"), work / L"notes - 0002.txt");
+    EXPECT_EQ(FreeReportPath(work / L"My new pro - 0001.TXT"), work / L"My new pro - 0003.TXT");   // 0001 and 0002 exist
+    EXPECT_EQ(FreeReportPath(work / L"README"), work / L"README - 0001");
 }
 
 TEST(SetwardenSession, WatchedIniFilesDropDeviceNamesAndMissingFilesInOneWarning) {

@@ -366,21 +366,87 @@ TEST(SetwardenWindow, ClosingWhileTheInstallerRunsAndAbortingAreSafe) {
     f.Close();
 }
 
-TEST(SetwardenWindow, ReportNeverOverwritesAForeignFileUnasked) {
+// An existing file is replaced only after a Yes, whatever its first line says; a No (and so an
+// unattended run, which answers No) keeps it and writes the report under a new free name.
+TEST(SetwardenWindow, ReportNeverOverwritesAnExistingFileUnasked) {
     SetwardenEnv env;
     TfrmSetwarden f;
     env.StartManual(f, L"Overwrite");
     ASSERT_EQ(f.State, 8);
-    std::wstring mine = env.dir.WriteFile(L"notes.txt", "my own notes\r\n");
+    std::wstring mine = env.dir.WriteFile(L"notes.txt", "System Changes Report: my own notes\r\n");
     f.PanelReportName.SetText(mine);
     env.dialogs.Answer(ui::MsgResult::No);
     env.dialogs.ClearSeen();
     f.cmdInstallDone.Click();
-    ASSERT_EQ(env.dialogs.Count(), 1u);
-    EXPECT_TRUE(Has(env.dialogs.Last().text, L"is not a Setwarden report"));
-    EXPECT_EQ(ReadTextFile(mine), "my own notes\r\n");
-    EXPECT_EQ(f.State, 8);
+    ASSERT_GE(env.dialogs.Count(), 1u);
+    EXPECT_EQ(env.dialogs.Seen()[0].buttons, ui::MsgButtons::YesNo);
+    EXPECT_TRUE(Has(env.dialogs.Seen()[0].text, L"The file " + mine + L" already exists."));
+    EXPECT_EQ(ReadTextFile(mine), "System Changes Report: my own notes\r\n");
+    EXPECT_EQ(f.State, 7);
+    EXPECT_EQ(f.ReportPath(), env.dir / L"notes - 0001.txt");
+    EXPECT_TRUE(Has(Widen(ReadTextFile(env.dir / L"notes - 0001.txt")), L"System Changes Report: Overwrite"));
     f.Close();
+
+    TfrmSetwarden g;
+    env.StartManual(g, L"Replace");
+    g.PanelReportName.SetText(mine);
+    env.dialogs.Answer(ui::MsgResult::Yes);
+    g.cmdInstallDone.Click();
+    EXPECT_EQ(g.ReportPath(), mine);
+    EXPECT_TRUE(Has(Widen(ReadTextFile(mine)), L"System Changes Report: Replace"));
+    g.Close();
+}
+
+// The report name a stored session brings back (after a restart, or through /RECOVERINSTALL) is
+// only a name: it is made safe like a typed description and the report lands in the work folder.
+TEST(SetwardenWindow, StoredReportNameStaysInTheWorkFolder) {
+    SetwardenEnv env;
+    // Relative names are taken from a folder two levels below the scratch folder.
+    wchar_t cwd[MAX_PATH * 2] = L"";
+    ::GetCurrentDirectoryW(MAX_PATH * 2, cwd);
+    std::wstring deep = env.dir.MakeDir(L"a\\b");
+    ::SetCurrentDirectoryW(deep.c_str());
+    ::CreateDirectoryW(L"X:\\userdata", nullptr);
+    env.x.WriteFile(L"userdata\\notes.txt", "System Changes Report: a user's own notes\r\n");
+    struct Case { std::wstring stored, lands; bool exists; } cases[] = {
+        {L"..\\..\\rt3_evil.txt", L"rt3_evil.txt", false},
+        {env.Work() + L"..\\..\\windows\\x.txt", L"x.txt", false},
+        {L"\\\\?\\" + env.dir.path() + L"windows\\y.txt", L"y.txt", false},
+        {L"X:\\userdata\\notes.txt", L"notes.txt", false},
+        {L"X:\\userdata\\notes.txt", L"notes.txt", true},    // now the work folder has a notes.txt
+        {L"X:con.txt", L"_con.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.stored));
+        {
+            TfrmSetwarden f;
+            env.StartManual(f, L"Stored");
+            ASSERT_EQ(f.State, 8);
+            f.Close();
+        }
+        WriteSetting(L"Survival", L"ReportName", c.stored);
+        env.dialogs.ClearSeen();
+        TfrmSetwarden f;
+        ASSERT_EQ(f.State, 4);
+        EXPECT_EQ(f.ReportPath(), env.Work() + c.lands);
+        env.Prepare(f);
+        env.dialogs.ClearSeen();
+        env.dialogs.Answer(ui::MsgResult::No);
+        f.cmdInstallDone.Click();
+        EXPECT_EQ(f.State, 7);
+        std::wstring written = f.ReportPath();
+        EXPECT_EQ(ExtractFilePath(written), env.Work());
+        EXPECT_TRUE(Has(Widen(ReadTextFile(written)), L"System Changes Report: Stored"));
+        if (c.exists) {
+            EXPECT_EQ(written, env.Work() + L"notes - 0001.txt");
+            EXPECT_TRUE(Has(Widen(ReadTextFile(env.Work() + L"notes.txt")), L"System Changes Report: Stored"));   // kept
+        }
+        f.Close();
+    }
+    EXPECT_FALSE(FileExists(env.dir / L"rt3_evil.txt"));
+    EXPECT_FALSE(DirectoryExists(env.dir / L"windows"));
+    EXPECT_EQ(ReadTextFile(L"X:\\userdata\\notes.txt"), "System Changes Report: a user's own notes\r\n");
+    ::SetCurrentDirectoryW(cwd);
 }
 
 // A report that cannot be written ends nothing: the session keeps its snapshots and "Done:
@@ -433,6 +499,11 @@ TEST(SetwardenWindow, FailedReportKeepsTheSessionForAnotherTry) {
     EXPECT_EQ(f.ExeType, 5);
     EXPECT_TRUE(f.cmdInstallDone.Visible() && f.cmdInstallDone.Enabled());
     EXPECT_EQ(f.SelectedDrives(), (std::vector<std::wstring>{L"X:\\"}));
+    env.Prepare(f);
+    f.cmdInstallDone.Click();   // the stored name, cut to a length that can be made, in the work folder
+    EXPECT_EQ(f.State, 7);
+    EXPECT_EQ(f.ReportPath(), env.Work() + std::wstring(96, L'r') + L".txt");
+    EXPECT_TRUE(Has(f.ReportText(), L"System Changes Report: Kept"));
     f.Close();
 }
 

@@ -215,7 +215,8 @@ void TfrmSetwarden::FormCreate() {
         EditDescript.SetText(restored_.description);
         ExeType = manual ? 0 : restored_.exeType;
         InstNameLabel.SetText(ExeTypeText(ExeType));
-        PanelReportName.SetText(restored_.reportName);
+        // The stored name is taken as a name only: the report stays in the work folder.
+        PanelReportName.SetText(StoredReportPath(WorkFolder, restored_.reportName));
         StartTime = restored_.startTime;
         State = 4;
         FixSession();
@@ -674,10 +675,17 @@ void TfrmSetwarden::cmdInstallDoneClick() {
         PanelReportName.SetText(ProposeReportPath(WorkFolder, EditDescript.Text()));
         path = ReportPath();
     }
-    if (FileExists(path) && !IsEarlierReport(path) &&
-        ui::MessageBox(L"The file " + path + L" already exists and is not a Setwarden report.\r\rReplace it?", L"Setwarden",
-                       ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
-        return;
+    // An existing file is replaced only after a Yes. A No, and the answer of a run that nobody
+    // watches, keeps it and writes the report under a new free name, so nothing is lost.
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::wstring other = FreeReportPath(path);
+        if (ui::MessageBox(L"The file " + path + L" already exists.\r\rSelect Yes to replace it, or No to keep it and write "
+                           L"the report as " + other + L".",
+                           L"Setwarden", ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes) {
+            PanelReportName.SetText(other);
+            path = ReportPath();
+        }
+    }
     for (ui::Button* b : {&cmdInstallDone, &cmdInstall, &cmdExit, &cmdNext, &cmdBack}) b->SetEnabled(false);
     ani.SetActive(true);
     pb.SetRange(0, 5);

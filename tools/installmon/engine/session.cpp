@@ -138,15 +138,19 @@ std::wstring DroppedIniFilesWarning(const WatchedIniFiles& files) {
 }
 
 // --- report names -----------------------------------------------------------------------------
-std::wstring ReportNameStem(const std::wstring& description) {
-    std::wstring s = description.substr(0, std::min<size_t>(description.size(), 10));
+std::wstring SafeFileName(const std::wstring& text) {
+    std::wstring s = text;
     for (wchar_t& c : s)
         if (c < 32 || std::wcschr(L"\\/:*?\"<>|", c)) c = L'_';
     size_t b = s.find_first_not_of(L". ");
     size_t e = s.find_last_not_of(L". ");
     s = b == std::wstring::npos ? L"" : s.substr(b, e - b + 1);
-    if (s.empty()) return L"Report";
-    return IsDeviceName(s) ? L"_" + s : s;
+    return !s.empty() && IsDeviceName(s) ? L"_" + s : s;
+}
+
+std::wstring ReportNameStem(const std::wstring& description) {
+    std::wstring s = SafeFileName(description.substr(0, std::min<size_t>(description.size(), 10)));
+    return s.empty() ? L"Report" : s;
 }
 
 std::wstring ProposeReportPath(const std::wstring& workFolder, const std::wstring& description, int firstNumber) {
@@ -161,18 +165,43 @@ std::wstring ProposeReportPath(const std::wstring& workFolder, const std::wstrin
 }
 
 namespace {
-constexpr const char* kReportFirstLine = "System Changes Report: ";
+
+// Longer names are cut (the extension kept): the work folder and the name stay well inside what
+// a path may hold.
+constexpr size_t kMaxStoredName = 100;
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+std::wstring StoredReportPath(const std::wstring& workFolder, const std::wstring& storedName) {
+    size_t sep = storedName.find_last_of(L"\\/:");
+    std::wstring name = SafeFileName(sep == std::wstring::npos ? storedName : storedName.substr(sep + 1));
+    if (name.empty()) return ProposeReportPath(workFolder, L"");
+    if (name.size() > kMaxStoredName) {
+        size_t dot = name.find_last_of(L'.');
+        std::wstring ext = dot != std::wstring::npos && name.size() - dot <= 10 ? name.substr(dot) : L"";
+        name = SafeFileName(name.substr(0, kMaxStoredName - ext.size()) + ext);
+    }
+    return IncludeTrailingBackslash(workFolder) + name;
 }
 
-bool IsEarlierReport(const std::wstring& path) {
-    try {
-        LineReader in(path);
-        std::string line;
-        if (!in.Next(line)) return false;
-        if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        return line.compare(0, std::strlen(kReportFirstLine), kReportFirstLine) == 0;
-    } catch (const KesError&) {
-        return false;
+std::wstring FreeReportPath(const std::wstring& path) {
+    std::wstring folder = ExtractFilePath(path), name = ExtractFileName(path);
+    size_t dot = name.find_last_of(L'.');
+    std::wstring ext = dot == std::wstring::npos ? L"" : name.substr(dot), base = name.substr(0, dot);
+    int first = 1;
+    // "<stem> - 0007" counts on from its own number.
+    if (base.size() > 7 && base.compare(base.size() - 7, 3, L" - ") == 0 &&
+        std::all_of(base.end() - 4, base.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        first = std::stoi(base.substr(base.size() - 4)) + 1;
+        base.erase(base.size() - 7);
+    }
+    for (int n = first;; ++n) {
+        wchar_t num[24];
+        std::swprintf(num, 24, L" - %.4d", n);
+        std::wstring candidate = folder + base + num + ext;
+        if (!Exists(candidate)) return candidate;
     }
 }
 
@@ -246,8 +275,6 @@ public:
 private:
     LineWriter out_;
 };
-
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 

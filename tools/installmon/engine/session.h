@@ -58,15 +58,23 @@ WatchedIniFiles CheckWatchedIniFiles(const std::vector<std::wstring>& names);
 std::wstring DroppedIniFilesWarning(const WatchedIniFiles& files);
 
 // --- report names -----------------------------------------------------------------------------
-// The first 10 characters of the description made safe as part of a file name: no folder
-// separators, drive colons, wildcards, quotes or control characters, no leading or trailing
-// dots or blanks (so no ".."), and no reserved device name (CON, NUL, COM1, ...).
+// A text made safe as (part of) a file name: no folder separators, drive colons, wildcards,
+// quotes or control characters, no leading or trailing dots or blanks (so no ".."), and no
+// device name (CON, NUL, COM1, ...). Empty when nothing is left.
+std::wstring SafeFileName(const std::wstring& text);
+// The first 10 characters of the description made safe (SafeFileName), or "Report".
 std::wstring ReportNameStem(const std::wstring& description);
 // workFolder + stem + " - " + a four-digit number + ".TXT", the lowest free number from
 // firstNumber on.
 std::wstring ProposeReportPath(const std::wstring& workFolder, const std::wstring& description, int firstNumber = 1);
-// An existing file that this monitor wrote as a report (it may be replaced without asking).
-bool IsEarlierReport(const std::wstring& path);
+// The report path of a stored session: only the file name of the stored path counts, made safe
+// like a description and kept to a length that can be created, in the work folder. An empty
+// stored name gets a proposed one.
+std::wstring StoredReportPath(const std::wstring& workFolder, const std::wstring& storedName);
+// A free name beside an existing report: the same folder, name and extension with " - " and the
+// lowest free four-digit number ("notes.txt" -> "notes - 0001.txt"; "App - 0001.TXT" ->
+// "App - 0002.TXT").
+std::wstring FreeReportPath(const std::wstring& path);
 
 // --- the session's work -----------------------------------------------------------------------
 struct SetwardenJob {
