@@ -525,9 +525,24 @@ TEST(SetwardenWindow, MissingFirstSnapshotIsReportedNotClaimedAsSuccess) {
 TEST(SetwardenWindow, Showcase) {
     wchar_t name[32] = L"";
     if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name).rfind(L"setwarden", 0) != 0)
-        GTEST_SKIP() << "KES_SHOW=setwarden1..6 not set";
-    int page = _wtoi(name + 9);
+        GTEST_SKIP() << "KES_SHOW=setwarden1..6 or setwardenini not set";
     SetwardenEnv env;
+    if (std::wstring(name) == L"setwardenini") {
+        // The real warning about watched files that are gone, shown for a few seconds, then closed.
+        for (int i = 0; i < 40; ++i) WriteSetting(L"Ini Files to Watch", L"C:\\Apps\\Old" + std::to_wstring(i) + L"\\APP.INI", L"T");
+        WriteSetting(L"Ini Files to Watch", L"CON", L"T");
+        ui::DialogAnswerer script = ui::SetDialogAnswerer({});
+        UINT_PTR timer = ::SetTimer(nullptr, 0, 6000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            ::KillTimer(nullptr, id);
+            if (HWND box = ::FindWindowW(L"#32770", L"Setwarden")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        TfrmSetwarden f;
+        ::KillTimer(nullptr, timer);
+        ui::SetDialogAnswerer(script);
+        f.Close();
+        return;
+    }
+    int page = _wtoi(name + 9);
     env.x.WriteFile(L"Program\\readme.txt", "read me");
     ::CopyFileW((TestBinFolder() + L"fixtures\\fixture_fakesetup.exe").c_str(), L"X:\\Program\\setup.exe", FALSE);
     TfrmSetwarden f;
