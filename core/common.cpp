@@ -181,12 +181,26 @@ bool IsPathInside(const std::wstring& path, const std::wstring& folder) {
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }
 
-bool IsSafeFolderToEmpty(const std::wstring& folder) {
+namespace {
+// A plainly spelled folder that does not exist (yet) holds nothing to protect.
+bool PassesOrMissing(const std::wstring& why, const CanonicalPath& canonical) {
+    if (why.empty()) return true;
+    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
+}
+}  // namespace
+
+std::wstring WhyNotSafeFolderToEmpty(const std::wstring& folder) {
+    CanonicalPath canonical;
+    std::wstring why = RemovalGate().CheckFolderToEmpty(folder, &canonical);
+    return PassesOrMissing(why, canonical) ? std::wstring() : why;
+}
+
+bool IsSafeFolderToEmpty(const std::wstring& folder) { return WhyNotSafeFolderToEmpty(folder).empty(); }
+
+std::wstring WhyNotSafeFolderToSearch(const std::wstring& folder) {
     CanonicalPath canonical;
     std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
-    if (why.empty()) return true;
-    // A plainly spelled folder that does not exist (yet) holds nothing to protect.
-    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
+    return PassesOrMissing(why, canonical) ? std::wstring() : why;
 }
 
 bool DeleteFolderContents(const std::wstring& folder, bool recycle) {

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <knownfolders.h>
 #include <userenv.h>
 #include <algorithm>
 #include <cwctype>
@@ -118,6 +119,15 @@ std::wstring KnownFolder(int csidl) {
     wchar_t buf[MAX_PATH];
     if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return buf;
     return std::wstring();
+}
+
+// A known folder by its id; empty when the system has none (a folder that does not exist).
+std::wstring KnownFolderById(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
+    std::wstring result = SUCCEEDED(hr) && path ? std::wstring(path) : std::wstring();
+    ::CoTaskMemFree(path);
+    return result;
 }
 
 std::wstring EnvText(const wchar_t* name) {
@@ -414,16 +424,49 @@ void ProtectedFolders::AddChain(const std::wstring& folder) {
     }
 }
 
+namespace {
+// Where a folder really lives (a link, or a drive that maps a folder of another one), when the
+// system tells it and it is not the spelling given.
+std::wstring RealPlace(const CanonicalPath& c) {
+    std::wstring real = FinalPath(c.Extended());
+    if (StartsWithNoCase(real, kExtended) && !StartsWithNoCase(real, kExtended + L"UNC\\")) real = real.substr(4);
+    return real != c.path ? real : std::wstring();
+}
+}  // namespace
+
 void ProtectedFolders::Add(const std::wstring& folder) {
     if (folder.empty()) return;
     CanonicalPath c = Canonicalize(folder, PathKind::Folder);
     if (!c.ok || !QueryItem(c.Extended())) return;
     folders_.push_back(c.path);
     AddChain(c.path);
-    // Where the folder really lives (a link, or a drive that maps a folder of another one).
-    std::wstring real = FinalPath(c.Extended());
-    if (StartsWithNoCase(real, kExtended) && !StartsWithNoCase(real, kExtended + L"UNC\\")) real = real.substr(4);
-    if (!real.empty() && real != c.path) AddChain(real);
+    if (std::wstring real = RealPlace(c); !real.empty()) AddChain(real);
+}
+
+std::vector<FileId> ProtectedFolders::IdsOf(const CanonicalPath& c) const {
+    std::vector<FileId> ids;
+    if (auto info = QueryItem(c.Extended())) ids.push_back(info->id);
+    if (std::wstring real = RealPlace(c); !real.empty()) {
+        CanonicalPath r = Canonicalize(real, PathKind::Folder);
+        if (r.ok)
+            if (auto info = QueryItem(r.Extended())) ids.push_back(info->id);
+    }
+    return ids;
+}
+
+void ProtectedFolders::AddNeverEmptied(const std::wstring& folder) {
+    if (folder.empty()) return;
+    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
+    if (!c.ok || !QueryItem(c.Extended())) return;
+    Add(c.path);
+    for (const FileId& id : IdsOf(c)) neverEmptied_.insert(id);
+}
+
+void ProtectedFolders::AddEmptyingException(const std::wstring& folder) {
+    if (folder.empty()) return;
+    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
+    if (!c.ok) return;
+    for (const FileId& id : IdsOf(c)) emptyingExceptions_.insert(id);
 }
 
 void ProtectedFolders::AddWithChildren(const std::wstring& folder) {
@@ -462,19 +505,66 @@ std::wstring ProtectedFolders::Check(const CanonicalPath& item, const ItemInfo& 
     return std::wstring();
 }
 
+std::wstring ProtectedFolders::CheckEmptying(const CanonicalPath& folder, const ItemInfo& info) const {
+    if (std::wstring why = Check(folder, info); !why.empty()) return why;
+    if (neverEmptied_.empty()) return std::wstring();
+    // Up from the folder itself: the first never-emptied folder met refuses it, unless an
+    // exception comes first. The place the folder really lives at is walked as well, and a
+    // refusal on either way wins (a link inside an exception may lead into a never-emptied one).
+    auto walk = [this](CanonicalPath p, std::optional<ItemInfo> first) -> std::wstring {
+        while (p.ok) {
+            std::optional<ItemInfo> i = first ? first : QueryItem(p.Extended());
+            first.reset();
+            if (i) {
+                if (emptyingExceptions_.count(i->id)) return std::wstring();
+                if (neverEmptied_.count(i->id)) {
+                    auto name = names_.find(i->id);
+                    return L"inside a folder that is never emptied (" + (name != names_.end() ? name->second : p.path) +
+                           L")";
+                }
+            }
+            if (p.isRoot) break;
+            p = Canonicalize(p.Parent(), PathKind::Folder);
+        }
+        return std::wstring();
+    };
+    if (std::wstring why = walk(folder, info); !why.empty()) return why;
+    if (std::wstring real = RealPlace(folder); !real.empty())
+        if (std::wstring why = walk(Canonicalize(real, PathKind::Folder), std::nullopt); !why.empty()) return why;
+    return std::wstring();
+}
+
 ProtectedFolders ProtectedFolders::FromSystem() {
     ProtectedFolders p;
     wchar_t buf[MAX_PATH + 1];
-    if (UINT n = ::GetWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) p.Add(buf);
-    if (UINT n = ::GetSystemWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) p.Add(buf);
-    if (UINT n = ::GetSystemDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) p.Add(buf);
+    // The Windows folders are never emptied, but for the Windows folder's own temporary folder.
+    std::vector<std::wstring> windows;
+    if (UINT n = ::GetWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) windows.push_back(buf);
+    if (UINT n = ::GetSystemWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) windows.push_back(buf);
+    for (const wchar_t* env : {L"SystemRoot", L"windir"}) windows.push_back(EnvText(env));
+    for (const auto& w : windows) {
+        p.AddNeverEmptied(w);
+        if (!w.empty()) p.AddEmptyingException(ExcludeTrailingBackslash(w) + L"\\Temp");
+    }
+    if (UINT n = ::GetSystemDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) p.AddNeverEmptied(buf);
+    // Programs and the data they share, and the folders of a person's own files.
     for (int csidl : {CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                      CSIDL_COMMON_APPDATA, CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL,
-                      CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS, CSIDL_COMMON_DESKTOPDIRECTORY})
-        p.Add(KnownFolder(csidl));
-    for (const wchar_t* env : {L"SystemRoot", L"windir", L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432",
-                               L"ProgramData", L"USERPROFILE", L"PUBLIC"})
-        p.Add(EnvText(env));
+                      CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
+                      CSIDL_COMMON_DESKTOPDIRECTORY})
+        p.AddNeverEmptied(KnownFolder(csidl));
+    for (const wchar_t* env : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"ProgramData"})
+        p.AddNeverEmptied(EnvText(env));
+    for (const KNOWNFOLDERID* id : {&FOLDERID_Documents, &FOLDERID_Pictures, &FOLDERID_Music, &FOLDERID_Videos,
+                                    &FOLDERID_Downloads, &FOLDERID_Desktop, &FOLDERID_Favorites,
+                                    &FOLDERID_PublicDocuments, &FOLDERID_PublicPictures, &FOLDERID_PublicMusic,
+                                    &FOLDERID_PublicVideos, &FOLDERID_PublicDownloads, &FOLDERID_PublicDesktop,
+                                    &FOLDERID_ProgramData, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
+                                    &FOLDERID_ProgramFilesX64})
+        p.AddNeverEmptied(KnownFolderById(*id));
+    // The profile and the application data inside it: protected themselves, and the folders
+    // inside them (the temporary folder, the browser's caches) may be emptied.
+    for (int csidl : {CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) p.Add(KnownFolder(csidl));
+    for (const wchar_t* env : {L"USERPROFILE", L"PUBLIC", L"APPDATA", L"LOCALAPPDATA"}) p.Add(EnvText(env));
     DWORD n = MAX_PATH + 1;
     if (::GetProfilesDirectoryW(buf, &n)) p.AddWithChildren(buf);
     // Profiles kept elsewhere than in the profiles folder.
@@ -922,23 +1012,40 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
     return r;
 }
 
-std::wstring RemovalGate::CheckFolder(const std::wstring& folder, CanonicalPath* canonical) {
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    if (canonical) *canonical = c;
+std::wstring RemovalGate::CheckFolderInfo(const std::wstring& folder, CanonicalPath& c, ItemInfo& info) {
+    c = Canonicalize(folder, PathKind::Folder);
     if (!c.ok) return c.reason;
-    auto info = QueryItem(c.Extended());
-    if (!info) return L"the folder does not exist";
-    info->attributes |= ListedAttributes(c.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!info->IsFolder()) return L"not a folder";
-    if (info->IsLink()) return L"a link (never entered)";
-    return set_->Check(c, *info);
+    auto queried = QueryItem(c.Extended());
+    if (!queried) return L"the folder does not exist";
+    info = *queried;
+    info.attributes |= ListedAttributes(c.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!info.IsFolder()) return L"not a folder";
+    if (info.IsLink()) return L"a link (never entered)";
+    return set_->Check(c, info);
+}
+
+std::wstring RemovalGate::CheckFolder(const std::wstring& folder, CanonicalPath* canonical) {
+    CanonicalPath c;
+    ItemInfo info;
+    std::wstring why = CheckFolderInfo(folder, c, info);
+    if (canonical) *canonical = c;
+    return why;
+}
+
+std::wstring RemovalGate::CheckFolderToEmpty(const std::wstring& folder, CanonicalPath* canonical) {
+    CanonicalPath c;
+    ItemInfo info;
+    std::wstring why = CheckFolderInfo(folder, c, info);
+    if (canonical) *canonical = c;
+    if (!why.empty()) return why;
+    return set_->CheckEmptying(c, info);
 }
 
 EmptyFolderResult RemovalGate::EmptyFolder(const std::wstring& folder, bool recycle) {
     EmptyFolderResult out;
     out.folder.path = folder;
     CanonicalPath c;
-    std::wstring why = CheckFolder(folder, &c);
+    std::wstring why = CheckFolderToEmpty(folder, &c);
     if (!why.empty()) {
         out.folder.outcome = why == L"the folder does not exist" ? RemovalOutcome::Vanished : RemovalOutcome::Refused;
         out.folder.reason = why;

@@ -16,6 +16,12 @@
 // root is never emptied, walked for removal or removed, whatever its spelling. A link
 // (junction, symbolic link, mount point) is removed as a link and never entered.
 //
+// Emptying a folder (taking every file in it, whatever its name) asks more than removing the
+// files that match a mask: a folder that is, or lies anywhere inside, a folder that is never
+// emptied (the Windows folder but for its own temporary folder, Program Files, ProgramData, the
+// folders of a person's own files) is refused as a whole (CheckFolderToEmpty). Mask-based walks
+// and single files are not affected.
+//
 // Every operation reports, per item, what really happened (RemovalResult): removed for good,
 // recycled, moved, refused (with the reason), failed (with the system's error) or vanished
 // (gone before the gate came to it). A permanent deletion is never reported as recycled: when
@@ -70,7 +76,11 @@ class ProtectedFolders {
 public:
     // The real folders of this machine and user: the Windows and system folders, Program Files
     // and its 32-bit twin, ProgramData, the profiles folder and every profile root, the user's
-    // profile, application data, Documents and Desktop, and the program's own folder.
+    // profile, application data (roaming and local), the program's own folder, and each folder
+    // of a person's own files by its own known folder (Documents, Pictures, Music, Videos,
+    // Downloads, Desktop, Favorites, and their public twins). The Windows folders, Program
+    // Files, ProgramData and a person's own folders are never emptied, nor anything inside them,
+    // except the Windows folder's own temporary folder.
     static ProtectedFolders FromSystem();
     // The set every caller that is handed no set uses: FromSystem(), built once (again when the
     // program folder changes), unless a test installed another one.
@@ -82,17 +92,30 @@ public:
     void Add(const std::wstring& folder);
     // Protects the folder (as Add) and every folder directly inside it (the profiles folder).
     void AddWithChildren(const std::wstring& folder);
+    // Protects the folder (as Add) and besides never lets it, or any folder inside it, be
+    // emptied as a whole. A folder that does not exist adds nothing.
+    void AddNeverEmptied(const std::wstring& folder);
+    // A folder inside a never-emptied one that may be emptied all the same, with every folder
+    // inside it (the Windows folder's own temporary folder). It is not protected by this.
+    void AddEmptyingException(const std::wstring& folder);
     // The folders as added (for messages and tests).
     const std::vector<std::wstring>& Folders() const { return folders_; }
 
     bool Contains(const FileId& id) const { return ids_.count(id) != 0; }
     // Why the item may not be emptied, walked for removal or removed; empty when it may.
     std::wstring Check(const CanonicalPath& item, const ItemInfo& info) const;
+    // Why every file of the folder may not be taken: Check, or the folder is, or lies inside, a
+    // never-emptied folder (by identity, up through its folders and through the place it
+    // really lives at) and no emptying exception comes first on the way up. Empty when it may.
+    std::wstring CheckEmptying(const CanonicalPath& folder, const ItemInfo& info) const;
 
 private:
     void AddChain(const std::wstring& folder);
+    // The identities of the folder and of the place it really lives at.
+    std::vector<FileId> IdsOf(const CanonicalPath& folder) const;
     std::unordered_set<FileId, FileIdHash> ids_;
     std::unordered_map<FileId, std::wstring, FileIdHash> names_;   // what each id protects
+    std::unordered_set<FileId, FileIdHash> neverEmptied_, emptyingExceptions_;
     std::vector<std::wstring> folders_;
 };
 
@@ -198,9 +221,14 @@ public:
     // not (bad spelling, missing, a link, a protected folder or above one, a drive root).
     // *canonical receives the folder as the system names it.
     std::wstring CheckFolder(const std::wstring& folder, CanonicalPath* canonical = nullptr);
+    // Whether every file of the folder may be taken (emptied, or listed for removal whatever
+    // the files' names): CheckFolder, and the folder neither is nor lies inside a folder that
+    // is never emptied (ProtectedFolders::CheckEmptying). Empty when it may, otherwise why not.
+    std::wstring CheckFolderToEmpty(const std::wstring& folder, CanonicalPath* canonical = nullptr);
     // Removes everything inside the folder, never the folder itself: files are deleted (or
     // recycled), links are removed as links and never entered, subfolders are emptied and
-    // removed; a protected subfolder is left alone (reported Refused).
+    // removed; a protected subfolder is left alone (reported Refused). A folder that
+    // CheckFolderToEmpty refuses is not touched (reported Refused with the reason).
     EmptyFolderResult EmptyFolder(const std::wstring& folder, bool recycle);
 
     const ProtectedFolders& Protected() const { return *set_; }
@@ -223,6 +251,8 @@ private:
     RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     RemovalResult RecycleItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);
+    // CheckFolder, also answering what the system says about the folder.
+    std::wstring CheckFolderInfo(const std::wstring& folder, CanonicalPath& canonical, ItemInfo& info);
 
     std::shared_ptr<const ProtectedFolders> set_;
     // During a batch: CheckWithin's answer per (folder of the file, within).

@@ -103,9 +103,10 @@ void JunkScan::Run(const JunkScanOptions& options) {
 void JunkScan::WalkFolderForRemoval(const std::wstring& folder) {
     // Every file of these folders is listed for removal: the folder must be one the removal gate
     // would empty (never an empty or relative path, which would mean the current folder, nor a
-    // protected folder or a drive root in any spelling).
+    // protected folder, a drive root, or a folder inside the Windows folder, Program Files or a
+    // person's own folders, in any spelling).
     CanonicalPath canonical;
-    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
+    std::wstring why = RemovalGate().CheckFolderToEmpty(folder, &canonical);
     if (!why.empty()) {
         if (OnFolderSkipped) OnFolderSkipped(folder, why);
         return;
