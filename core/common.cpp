@@ -13,11 +13,27 @@
 
 // --- special folders --------------------------------------------------------------------------
 
-std::wstring GetTempFolder() {
-    wchar_t buf[MAX_PATH + 2];
-    DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
-    if (n < 1 || n > MAX_PATH + 1) return L"c:\\windows\\temp\\";
-    return std::wstring(buf, n);
+std::wstring GetTempFolder(std::wstring* why) {
+    std::wstring buf(MAX_PATH + 2, L'\0');
+    DWORD n = ::GetTempPathW(static_cast<DWORD>(buf.size()), &buf[0]);
+    if (n >= buf.size()) {   // a system that takes longer folders asks for more room
+        buf.assign(n + 1, L'\0');
+        n = ::GetTempPathW(static_cast<DWORD>(buf.size()), &buf[0]);
+    }
+    if (n > 0 && n < buf.size()) return IncludeTrailingBackslash(buf.substr(0, n));
+    if (why) {
+        *why = L"the system names no temporary folder";
+        // GetTempPath takes TMP, then TEMP; one the system cannot take is the usual cause.
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            DWORD len = ::GetEnvironmentVariableW(name, nullptr, 0);
+            if (len == 0) continue;
+            if (len > MAX_PATH + 1)
+                *why += L" (" + std::wstring(name) + L" is " + std::to_wstring(len - 1) +
+                        L" characters long, longer than the system takes)";
+            break;
+        }
+    }
+    return std::wstring();
 }
 
 std::wstring GetWindowsFolder() {

@@ -5,7 +5,10 @@
 #include "core/text.h"
 
 // --- special folders and environment ----------------------------------------------------------
-std::wstring GetTempFolder();       // with trailing backslash
+// The temporary folder the system names, with trailing backslash; empty when it names none
+// (TMP or TEMP longer than the system takes, say), and *why then says why. Never another folder
+// in its place.
+std::wstring GetTempFolder(std::wstring* why = nullptr);
 std::wstring GetWindowsFolder();    // without trailing backslash
 std::wstring GetSystemFolder();     // without trailing backslash
 std::wstring GetStartupFolder();    // "StartUp" of the user's Shell Folders, or empty

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/removal.h"
+#include "core/runerrors.h"
 #include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
@@ -474,7 +475,7 @@ bool TfrmJunk::RestrictedFile(const std::wstring& path) const {
 JunkScanOptions TfrmJunk::ScanOptions() const {
     JunkScanOptions o;
     o.tempFolder = cbTemp.Checked();
-    if (o.tempFolder) o.tempFolderPath = GetTempFolder();
+    if (o.tempFolder) o.tempFolderPath = GetTempFolder(&o.tempFolderError);
     o.hasFolderRows = lvFolderFind.Count() > 0;
     o.folders = CheckedTexts(lvFolderFind);
     for (const auto& r : ScanTypes())
@@ -500,8 +501,23 @@ void TfrmJunk::BindScan() {
     scan_.OnProgress = [this](int) { Advance(); };
     scan_.OnWalkDone = [this](const std::wstring& root, JunkWalkKind kind) { WalkDone(root, kind); };
     scan_.OnFolderSkipped = [this](const std::wstring& folder, const std::wstring& why) {
-        Log(L"  Skipped folder \"" + folder + L"\": " + why + L".");
+        if (folder.empty())
+            ReportSkipped(L"Skipped the temporary folder: " + why + L".");
+        else if (!scanTempFolder_.empty() && folder == scanTempFolder_)
+            ReportSkipped(L"Skipped the temporary folder \"" + folder + L"\": " + why + L".");
+        else
+            ReportSkipped(L"Skipped folder \"" + folder + L"\": " + why + L".");
     };
+    scan_.OnDrivesSkipped = [this](const std::wstring& why) {
+        ReportSkipped(L"Skipped the drives: " + why + L", so no drive was searched for the file types.");
+    };
+}
+
+void TfrmJunk::ReportSkipped(const std::wstring& text) {
+    if (Unattended)
+        ReportRunError(text);
+    else
+        Log(L"  " + text);
 }
 
 void TfrmJunk::ShowPendingStatus() {
@@ -517,10 +533,20 @@ void TfrmJunk::cmdGoClick() {
     }
     if (scanning_) return;   // a stopped scan is still unwinding
     scanning_ = true;
+    scanFailed_ = false;
     struct Running {
         bool& f;
         ~Running() { f = false; }
     } running{scanning_};
+    try {
+        Scan();
+    } catch (...) {
+        scanFailed_ = true;
+        throw;
+    }
+}
+
+void TfrmJunk::Scan() {
     if (Unattended && LogEvents) {
         WriteOperationStart(kLogJunk, true);
         WriteLogLine(kLogJunk, L"  Start Scan...");
@@ -539,6 +565,7 @@ void TfrmJunk::cmdGoClick() {
     };
     try {
         JunkScanOptions options = ScanOptions();
+        scanTempFolder_ = options.tempFolderPath;
         ScanStart();
         lv.BeginUpdate();
         struct Update {

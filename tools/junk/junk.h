@@ -39,6 +39,10 @@ public:
     bool IsInListView(const std::wstring& path) const { return scan_.IsListed(path); }
     bool RestrictedFile(const std::wstring& path) const;
     bool Scanning() const { return scanning_; }
+    // Whether the latest scan ended with an error (its list may be partial).
+    bool ScanFailed() const { return scanFailed_; }
+    // Whether the latest scan walked a drive: only then may an empty list say the drives are clean.
+    bool DrivesScanned() const { return scan_.DrivesWalked(); }
     // The root each walk of the scan started from, in order (for the logs and the tests).
     const std::vector<std::wstring>& WalkedRoots() const { return scan_.WalkedRoots(); }
     // What a scan started now would look for, from the controls.
@@ -118,6 +122,11 @@ private:
     void BindScan();
     void AddFoundRow(const JunkFile& f);
     void WalkDone(const std::wstring& root, JunkWalkKind kind);
+    // A place the scan would not walk, with the reason: an error of an unattended run (its log
+    // or the run error file, and the exit code), a line of the manual log otherwise.
+    void ReportSkipped(const std::wstring& text);
+    // The scan behind cmdGoClick (which marks a scan that ended with an error).
+    void Scan();
     // Removes the rows' files with the chosen option; the rows of each batch leave the list
     // together. Answers whether every file was removed.
     bool RemoveRows(const std::vector<int>& rows);
@@ -141,7 +150,8 @@ private:
     ui::ImageList ilFileIcons{16, 64};
     JunkScan scan_;
     JunkRemover remover_;
-    bool scanning_ = false;
+    bool scanning_ = false, scanFailed_ = false;
+    std::wstring scanTempFolder_;   // the temporary folder of the running scan
 };
 
 // Creates the junk cleaner, shows it modally and frees it (the navigator's button).
