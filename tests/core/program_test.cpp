@@ -13,8 +13,14 @@ using namespace kestest;
 namespace {
 std::wstring Exe() { return ProductBinFolder() + L"Kestrune.exe"; }
 
+// Puts the product key back as it was: the records go, and so does the product key itself when
+// the prefix had none (the runs create it), so later tests still see a prefix without one.
 struct PrivacyKeyGuard {
-    ~PrivacyKeyGuard() { DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\privacy"); }
+    bool hadProductKey = KeyExists(HKEY_CURRENT_USER, kProductKey);
+    ~PrivacyKeyGuard() {
+        DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\privacy");
+        if (!hadProductKey) DeleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+    }
 };
 }  // namespace
 
