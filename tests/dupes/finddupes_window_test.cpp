@@ -400,6 +400,43 @@ TEST(FindDupesWindow, TheRemovalPageNeedsAnExistingMoveFolder) {
     f.Close();
 }
 
+// Z: reaches the test drive X: through the host's path: a folder searched under both letters
+// lists nothing, and a result file of an earlier session that lists the file under both letters
+// never costs its only copy, whichever rows are removed.
+TEST(FindDupesWindow, OneFileUnderTwoDriveLettersIsNeverRemoved) {
+    DupesEnv env;
+    std::wstring only = env.x.WriteFile(L"Sub\\report.doc", std::string(500, 'r'));
+    std::wstring host = HostRootPathOf(only);
+    if (host.empty()) GTEST_SKIP() << "no drive here reaches X: a second way";
+    {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.optFolderNames.Click();
+        AddFolderItem(f.lvFolders, L"X:\\Sub\\", true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, ExtractFilePath(host), true, false, kImgFolder);
+        f.btnSearch.Click();
+        EXPECT_EQ(f.WalkedRoots().size(), 2u);
+        EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+        f.Close();
+    }
+    std::vector<ResultRow> rows, files;
+    for (const auto& p : {only, host})
+        files.push_back({LowerCase(p), {L"500", L"doc file", L"2024/05/10 12:00", L"   A", L"", L""}});
+    AppendGroupRows(rows, files);
+    std::wstring error;
+    ASSERT_TRUE(WriteResultFiles(rows, env.program / kDuplicateFilesName, env.program / kNewDuplicateFilesName, error));
+    TfrmFindDupes f;
+    f.Timer1Timer();   // Yes: the list is reloaded
+    ASSERT_EQ(f.NumFiles(), 2);
+    f.FileListView1.SelectAll(true);
+    env.dialogs.ClearSeen();
+    f.cmdDelete.Click();
+    EXPECT_TRUE(FileExists(only));
+    EXPECT_EQ(f.RemovedFiles, 0);
+    EXPECT_NE(env.dialogs.Last().text.find(L"were kept"), std::wstring::npos);
+    f.Close();
+}
+
 namespace {
 TfrmFindDupes* g_stopForm = nullptr;
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {
