@@ -437,6 +437,88 @@ TEST(FindDupesWindow, OneFileUnderTwoDriveLettersIsNeverRemoved) {
     f.Close();
 }
 
+// Windows' own files (the Windows folder against its system folder: notepad.exe, explorer.exe)
+// are no duplicates to offer: the Windows folder is passed over, under any spelling.
+TEST(FindDupesWindow, TheWindowsFolderIsPassedOverByDefault) {
+    DupesEnv env;
+    const std::wstring windows = IncludeTrailingBackslash(GetWindowsFolder());
+    const std::string notepad = ReadTextFile(windows + L"notepad.exe");
+    ASSERT_FALSE(notepad.empty());
+    WriteTextFile(L"X:\\Tools\\notepad.exe", notepad);
+    WriteTextFile(L"X:\\Tools\\Old\\notepad.exe", notepad);
+    std::vector<std::wstring> spellings{windows};
+    if (std::wstring host = HostRootPathOf(windows); !host.empty()) spellings.push_back(host);
+    for (const auto& spelling : spellings) {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.optFolderNames.Click();
+        AddFolderItem(f.lvFolders, spelling, true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, L"X:\\Tools\\", true, false, kImgFolder);
+        f.btnSearch.Click();
+        EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\tools\\notepad.exe", L"x:\\tools\\old\\notepad.exe"}))
+            << Narrow(spelling);
+        f.Close();
+    }
+}
+
+// With the option on, the files of the Windows and program folders are searched, marked (also
+// in a list reloaded at the next opening, found by the folder's identity) and removing one asks
+// a question of its own.
+TEST(FindDupesWindow, SystemAndProgramFilesAreMarkedAndAskedFor) {
+    DupesEnv env;
+    for (const wchar_t* n : {L"Sys\\app.dll", L"Sys\\Sub\\app.dll", L"Data\\app.dll"})
+        env.x.WriteFile(n, std::string(700, 'l'));
+    {
+        TfrmFindDupes f;
+        EXPECT_FALSE(f.chkIncludeSystemFolders.Checked());
+        f.SystemFolders = {L"X:\\Sys\\"};
+        env.DriveX(f);
+        env.SizeOnly(f);
+        f.btnSearch.Click();
+        EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+        f.chkIncludeSystemFolders.SetChecked(true);
+        f.btnSearch.Click();
+        ASSERT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\data\\app.dll", L"x:\\sys\\app.dll", L"x:\\sys\\sub\\app.dll"}));
+        EXPECT_FALSE(f.IsSystemRow(1));
+        EXPECT_TRUE(f.IsSystemRow(2) && f.IsSystemRow(3));
+        f.Close();   // writes the result list; the option is remembered
+    }
+    EXPECT_EQ(ReadRegString(kDupeListKey, L"IncludeSystemFolders"), L"1");
+    TfrmFindDupes f;
+    EXPECT_TRUE(f.chkIncludeSystemFolders.Checked());
+    const std::wstring host = HostRootPathOf(L"X:\\Sys\\");
+    f.SystemFolders = {host.empty() ? std::wstring(L"x:\\SYS") : host};   // another spelling of the same folder
+    f.Timer1Timer();
+    ASSERT_EQ(f.NumFiles(), 3);
+    EXPECT_FALSE(f.IsSystemRow(1));
+    EXPECT_TRUE(f.IsSystemRow(2) && f.IsSystemRow(3));
+
+    // The plain copy and a marked one: the question names only the marked one; No keeps it.
+    env.Select(f, {L"x:\\data\\app.dll", L"x:\\sys\\app.dll"});
+    env.dialogs.ClearSeen();
+    env.dialogs.Answer(ui::MsgResult::Yes);   // "Are you sure ...?"
+    env.dialogs.Answer(ui::MsgResult::No);    // the system files
+    f.cmdDelete.Click();
+    ASSERT_EQ(env.dialogs.Count(), 2u);
+    const ui::DialogRequest& asked = env.dialogs.Seen()[1];
+    EXPECT_EQ(asked.caption, L"System or program files");
+    EXPECT_NE(asked.text.find(L"system or program files"), std::wstring::npos);
+    EXPECT_NE(asked.text.find(L"x:\\sys\\app.dll"), std::wstring::npos);
+    EXPECT_EQ(asked.text.find(L"x:\\data\\app.dll"), std::wstring::npos);
+    EXPECT_FALSE(FileExists(L"X:\\Data\\app.dll"));
+    EXPECT_TRUE(FileExists(L"X:\\Sys\\app.dll"));
+    EXPECT_EQ(f.RemovedFiles, 1);
+    EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\sys\\app.dll", L"x:\\sys\\sub\\app.dll"}));
+    // Yes to both: it goes, and its group with it.
+    env.Select(f, {L"x:\\sys\\app.dll"});
+    f.cmdDelete.Click();
+    EXPECT_FALSE(FileExists(L"X:\\Sys\\app.dll"));
+    EXPECT_TRUE(FileExists(L"X:\\Sys\\Sub\\app.dll"));
+    EXPECT_EQ(f.RemovedFiles, 2);
+    EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+    f.Close();
+}
+
 namespace {
 TfrmFindDupes* g_stopForm = nullptr;
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -492,6 +574,9 @@ TEST(FindDupesWindow, Showcase) {
     f.Show();
     env.DriveX(f);
     env.SizeOnly(f);
+    // The tools folder stands for a program folder: searched on request, its rows marked.
+    f.SystemFolders = {L"X:\\Tools\\"};
+    f.chkIncludeSystemFolders.SetChecked(true);
     f.btnSearch.Click();
     wchar_t page[8] = L"";   // KES_SHOW_PAGE=n shows page n instead of the drives
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 8)) f.pg.SetActivePage(f.pg.Page(_wtoi(page)));

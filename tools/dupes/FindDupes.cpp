@@ -38,7 +38,8 @@ constexpr const wchar_t* kRestrictHints[] = {
     L"Use this option to restrict Kestrune's scan to specified folders.  This is helpful if you suspect a folder or "
     L"set of folders as containing several duplicate copies of the same file.",
 };
-enum RowImage { kImgGeneric = 0, kImgBlank = 1, kImgHeader = 2 };
+enum RowImage { kImgGeneric = 0, kImgBlank = 1, kImgHeader = 2, kImgSystemFile = 3 };
+constexpr const wchar_t* kSystemRowHint = L"  (a file of Windows or of an installed program)";
 
 ui::ListViewOptions Checks() {
     ui::ListViewOptions o;
@@ -95,13 +96,14 @@ TfrmFindDupes::TfrmFindDupes()
       lblExclude(TabSheet2, 8, 4, 300, 16, L"Excluded Folders..."),
       lblXFiles(TabSheet2, 8, 112, 300, 16, L"Excluded Files..."),
       lvExclude(TabSheet2, 8, 22, 390, 86, Checks()),
-      lvXFiles(TabSheet2, 8, 130, 390, 86, Checks()),
+      lvXFiles(TabSheet2, 8, 130, 390, 62, Checks()),
       cmdAddNew(TabSheet2, 410, 22, 92, 25, L"&Add Folder..."),
       cmdEditXFolder(TabSheet2, 410, 50, 92, 25, L"&Edit"),
       cmdRemove(TabSheet2, 410, 78, 92, 25, L"&Remove"),
       cmdAddExFile(TabSheet2, 410, 130, 92, 25, L"A&dd File..."),
       cmdEditXFile(TabSheet2, 410, 158, 92, 25, L"Edi&t"),
       cmdRemoveExFile(TabSheet2, 410, 186, 92, 25, L"Re&move"),
+      chkIncludeSystemFolders(TabSheet2, 8, 198, 396, 20, L"&Include the Windows and program folders"),
       grpRequire(TabSheet5, 8, 4, 496, 98, L"Requirements for Duplicate Matches"),
       grpAdvanced(TabSheet5, 8, 108, 496, 110, L"Advanced Options"),
       chkCheckFileTimestamp(TabSheet5, 24, 24, 300, 20, L"&Same date && time"),
@@ -168,6 +170,8 @@ void TfrmFindDupes::FormCreate() {
     chkSkipSysbckup.SetHint(L"The SYSBCKUP folder contains deliberate backup copies of system files");
     chkSkipDesktopFolders.SetHint(L"Uncheck to scan Windows special folders such as My Briefcase, etc.");
     chkSkipEmptyFiles.SetHint(L"Exclude files with no data");
+    chkIncludeSystemFolders.SetHint(L"Windows and installed programs need their own copies: unless this is checked, the "
+                                    L"Windows folder and the program folders are passed over");
     deMove.SetHint(L"Select the folder icon to browse for a new location");
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
@@ -180,7 +184,8 @@ void TfrmFindDupes::FormCreate() {
     for (ui::ListView* l : {&lvFiles, &lvFolders, &lvExclude, &lvXFiles}) l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
 
-    // The result images: the generic file, a blank one for separators, the group header, a spare.
+    // The result images: the generic file, a blank one for separators, the group header, and the
+    // mark of a file of Windows or of an installed program.
     {
         SHFILEINFOW sfi{};
         ::SHGetFileInfoW(L"file.kestrune-generic", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof(sfi),
@@ -193,7 +198,23 @@ void TfrmFindDupes::FormCreate() {
         }
         ilIcons.AddDrawn([](HDC, const RECT&) {});
         ilIcons.AddDrawn([](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgScan); });
-        ilIcons.AddDrawn([](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgExcluded); });
+        ilIcons.AddDrawn([](HDC dc, const RECT& rc) {
+            // A warning sign: a yellow triangle with an exclamation mark.
+            const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+            POINT tri[3] = {{rc.left + w / 2, rc.top + 1}, {rc.right - 1, rc.bottom - 2}, {rc.left, rc.bottom - 2}};
+            HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(120, 90, 0));
+            HBRUSH brush = ::CreateSolidBrush(RGB(250, 200, 30));
+            HGDIOBJ oldPen = ::SelectObject(dc, pen), oldBrush = ::SelectObject(dc, brush);
+            ::Polygon(dc, tri, 3);
+            ::SelectObject(dc, oldPen);
+            ::SelectObject(dc, oldBrush);
+            ::DeleteObject(pen);
+            ::DeleteObject(brush);
+            RECT bar{rc.left + w / 2 - 1, rc.top + h * 5 / 16, rc.left + w / 2 + 1, rc.top + h * 10 / 16};
+            RECT dot{rc.left + w / 2 - 1, rc.top + h * 11 / 16, rc.left + w / 2 + 1, rc.top + h * 13 / 16};
+            ::FillRect(dc, &bar, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+            ::FillRect(dc, &dot, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        });
     }
     FileListView1.SetSmallImages(ilIcons.Handle());
     FileListView1.OnColumnClick = [](int) {};   // the grouped order is the only order
@@ -212,6 +233,8 @@ void TfrmFindDupes::FormCreate() {
     chkCheckFilesize.SetChecked(ReadDupeBool(L"CheckFileSize", true));
     chkSkipEmptyFiles.SetChecked(ReadDupeBool(L"SkipEmptyFiles", true));
     chkSkipDesktopFolders.SetChecked(ReadDupeBool(L"SkipDesktopFolders", true));
+    chkIncludeSystemFolders.SetChecked(ReadDupeBool(L"IncludeSystemFolders", false));
+    SystemFolders = SystemAndProgramFolders();
     (ReadDupeBool(L"UseFilesNamed", false) ? optNamed : optAllFiles).SetChecked(true);
     (ReadDupeBool(L"UseFoldersNamed", false) ? optFolderNames : optAllFolders).SetChecked(true);
     cbConfirm.SetChecked(true);
@@ -258,6 +281,7 @@ void TfrmFindDupes::FormCreate() {
     settings_->Add(L"chkSkipDesktopFolders", chkSkipDesktopFolders);
     settings_->Add(L"chkSkipEmptyFiles", chkSkipEmptyFiles);
     settings_->Add(L"chkSkipSysbckup", chkSkipSysbckup);
+    settings_->Add(L"chkIncludeSystemFolders", chkIncludeSystemFolders);
     settings_->Add(L"deMove", deMove);
     settings_->Add(L"optAllFiles", optAllFiles);
     settings_->Add(L"optDelete", optDelete);
@@ -566,6 +590,7 @@ void TfrmFindDupes::CollectFiles() {
     FileListView1.SetHint(L"");
     FileListView1.Clear();
     FileListView1.ClearDeferred();
+    systemFiles_.clear();
     finder_.Clear();
     walked_.clear();
 
@@ -596,6 +621,8 @@ void TfrmFindDupes::CollectFiles() {
     o.skipSysbckup = chkSkipSysbckup.Checked();
     o.skipDesktopFolders = chkSkipDesktopFolders.Checked();
     o.skipEmptyFiles = chkSkipEmptyFiles.Checked();
+    o.systemFolders = SystemFolders;
+    o.skipSystemFolders = !chkIncludeSystemFolders.Checked();
     std::wstring masks = L"*.*";
     if (optNamed.Checked()) masks = JoinCommaText(CheckedCaptions(lvFiles));
 
@@ -665,10 +692,11 @@ void TfrmFindDupes::AddGroup(const DupeGroup& g) {
     if (FileListView1.Count() > 0) FileListView1.AddItem(L"", kImgBlank);
     FileListView1.AddItem(kGroupHeaderCaption, kImgHeader);
     for (const auto& f : g.files) {
+        if (f.systemFile) systemFiles_.insert(UpperCase(f.path));
         TFileListView::FoundFile info{f.attributes, f.size, f.lastWrite};
         if (FileListView1.AddDeferredFile(f.path, info) < 0) {
             // The shell could not name its type: the row is listed all the same.
-            int row = FileListView1.AddItem(LowerCase(f.path), kImgGeneric);
+            int row = FileListView1.AddItem(LowerCase(f.path), f.systemFile ? kImgSystemFile : kImgGeneric);
             FileListView1.SetItemText(row, 1, std::to_wstring(f.size));
         }
     }
@@ -689,7 +717,13 @@ void TfrmFindDupes::RowDetails(const std::wstring& path, uint64_t, TFileListView
         d.fileVersion = FileVersionString(path, L"FileVersion");
         d.productVersion = FileVersionString(path, L"ProductVersion");
     }
-    d.image = AddAssociatedIcon(path);
+    d.image = systemFiles_.count(UpperCase(path)) ? kImgSystemFile : AddAssociatedIcon(path);
+}
+
+bool TfrmFindDupes::IsSystemRow(int row) const {
+    if (row < 0 || row >= FileListView1.Count()) return false;
+    std::wstring caption = Trim(FileListView1.ItemText(row, 0));
+    return KindOfCaption(caption) == RowKind::File && systemFiles_.count(UpperCase(caption)) != 0;
 }
 
 int TfrmFindDupes::AddAssociatedIcon(const std::wstring& path) {
@@ -749,11 +783,15 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
     bar.SetVisible(true);
     FileListView1.Clear();
     FileListView1.ClearDeferred();
+    systemFiles_.clear();
+    FolderSet system(SystemFolders);
     FileListView1.BeginUpdate();
     for (size_t i = 0; i < list.rows.size(); ++i) {
         bar.SetPosition(static_cast<int>(i));
         const ResultRow& r = list.rows[i];
-        int row = FileListView1.AddItem(r.caption, AddAssociatedIcon(r.caption));
+        const bool systemFile = r.Kind() == RowKind::File && system.HoldsFile(r.caption);
+        if (systemFile) systemFiles_.insert(UpperCase(Trim(r.caption)));
+        int row = FileListView1.AddItem(r.caption, systemFile ? kImgSystemFile : AddAssociatedIcon(r.caption));
         for (size_t c = 0; c < r.columns.size() && c + 1 < static_cast<size_t>(FileListView1.ColumnCount()); ++c)
             FileListView1.SetItemText(row, static_cast<int>(c + 1), r.columns[c]);
     }
@@ -812,7 +850,7 @@ void TfrmFindDupes::FileListView1Change() {
     selecting_ = false;
     UpdateActions();
     std::wstring p = SelectedFilePath();
-    FileListView1.SetHint(p.empty() ? kReviewHint : p);
+    FileListView1.SetHint(p.empty() ? kReviewHint : IsSystemRow(FileListView1.SelectedIndex()) ? p + kSystemRowHint : p);
 }
 
 void TfrmFindDupes::UpdateActions() {
@@ -898,6 +936,27 @@ void TfrmFindDupes::cmdDeleteClick() {
     std::vector<size_t> selected;
     for (int i : FileListView1.SelectedIndices()) selected.push_back(static_cast<size_t>(i));
     std::vector<RemovalDecision> plan = PlanRemoval(Rows(), selected, reloaded_);
+
+    // Files of Windows or of an installed program may be needed where they are, whatever copy
+    // stays elsewhere: they go only when the user says so for them in particular.
+    FolderSet system(SystemFolders);
+    std::wstring systemNames;
+    std::vector<size_t> systemRows;
+    for (const auto& d : plan)
+        if (d.verdict == RemovalVerdict::Remove && (systemFiles_.count(UpperCase(d.path)) || system.HoldsFile(d.path))) {
+            systemNames += L"\r" + d.path;
+            systemRows.push_back(d.row);
+        }
+    if (!systemRows.empty() &&
+        ui::MessageBox(L"These are system or program files: they lie in the Windows folder or in a program folder, "
+                       L"where Windows or an installed program may need them even though another copy remains:\r" +
+                           systemNames + L"\r\rDo you want to remove these system or program files as well?",
+                       L"System or program files", ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
+        plan.erase(std::remove_if(plan.begin(), plan.end(),
+                                  [&](const RemovalDecision& d) {
+                                      return std::find(systemRows.begin(), systemRows.end(), d.row) != systemRows.end();
+                                  }),
+                   plan.end());
 
     TShellFileOp& op = commontools().ShellFileOp1();
     op.Clear();
@@ -986,6 +1045,7 @@ void TfrmFindDupes::SaveOptions() {
     WriteDupeBool(L"CheckFileSize", chkCheckFilesize.Checked());
     WriteDupeBool(L"SkipEmptyFiles", chkSkipEmptyFiles.Checked());
     WriteDupeBool(L"SkipDesktopFolders", chkSkipDesktopFolders.Checked());
+    WriteDupeBool(L"IncludeSystemFolders", chkIncludeSystemFolders.Checked());
     WriteDupeBool(L"UseFilesNamed", optNamed.Checked());
     WriteDupeBool(L"UseFoldersNamed", optFolderNames.Checked());
     SaveCheckedList(lvFiles, kDupeFilesKey);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "tools/dupes/engine/dupelists.h"
 #include "tools/dupes/engine/duperemove.h"
@@ -37,6 +38,12 @@ public:
     const std::vector<std::wstring>& WalkedRoots() const { return walked_; }
     // The reloaded list of known duplicates ("Files_To_Skip.txt").
     std::vector<std::wstring> KnownDuplicates;
+    // The Windows folder and the program folders: passed over unless chkIncludeSystemFolders is
+    // checked; their files are marked in the list and removing one asks first (tests replace
+    // them with scratch folders).
+    std::vector<std::wstring> SystemFolders;
+    // The row's file lies in one of SystemFolders (as the list marks it).
+    bool IsSystemRow(int row) const;
 
     // --- start-up reload --------------------------------------------------------------------------
     void Timer1Timer();
@@ -75,6 +82,7 @@ public:
     ui::Label lblExclude, lblXFiles;
     ui::ListView lvExclude, lvXFiles;
     ui::Button cmdAddNew, cmdEditXFolder, cmdRemove, cmdAddExFile, cmdEditXFile, cmdRemoveExFile;
+    ui::CheckBox chkIncludeSystemFolders;
     // Find options
     ui::GroupBox grpRequire, grpAdvanced;
     ui::CheckBox chkCheckFileTimestamp, chkCheckFilename, chkCheckFilesize;
@@ -146,6 +154,7 @@ private:
     std::wstring dupFile_, newFile_, skipFile_;
     std::wstring pendingFolder_;   // the folder the walk entered, shown at the next pump
     std::wstring editedFolder_;    // a folder caption renamed in place, given its backslash
+    std::unordered_set<std::wstring> systemFiles_;   // upper-cased paths of rows marked as system files
     bool searchRunning_ = false, comparing_ = false, walkStopped_ = false;
     bool reloaded_ = false, selecting_ = false, shown_ = false;
     DWORD lastPump_ = 0;
