@@ -519,6 +519,41 @@ TEST(FindDupesWindow, SystemAndProgramFilesAreMarkedAndAskedFor) {
     f.Close();
 }
 
+// A type that differs from a listed one only in letter case is the same type: the user is told
+// so, and the list keeps one entry (the registry keeps one value per type).
+TEST(FindDupesWindow, ATypeListedInOtherLetterCaseIsSaidToBeListed) {
+    DupesEnv env;
+    TfrmFindDupes f;
+    f.optNamed.Click();
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.EXE");
+    f.cmdAddFile.Click();
+    EXPECT_EQ(f.lvFiles.Count(), 11);
+    ASSERT_EQ(env.dialogs.Count(), 2u);   // the type asked, then the message (no description asked)
+    EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::Message);
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.EXE\" is already listed as \"*.exe\".");
+    // Editing another entry into a listed type is refused the same way.
+    int txt = -1;
+    for (int i = 0; i < f.lvFiles.Count(); ++i)
+        if (f.lvFiles.ItemText(i, 0) == L"*.txt") txt = i;
+    ASSERT_GE(txt, 0);
+    f.lvFiles.SetSelected(txt, true);
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.Doc");
+    f.cmdEditFile.Click();
+    EXPECT_EQ(f.lvFiles.ItemText(txt, 0), L"*.txt");
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.Doc\" is already listed as \"*.doc\".");
+    // The excluded files alike.
+    env.dialogs.AnswerText(L"*.bak");
+    f.cmdAddExFile.Click();
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.BAK");
+    f.cmdAddExFile.Click();
+    EXPECT_EQ(f.lvXFiles.Count(), 1);
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.BAK\" is already listed as \"*.bak\".");
+    f.Close();
+}
+
 namespace {
 TfrmFindDupes* g_stopForm = nullptr;
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {

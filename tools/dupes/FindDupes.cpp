@@ -466,13 +466,22 @@ void TfrmFindDupes::UpdateListButtons() {
     cmdRemoveExFile.SetEnabled(lvXFiles.SelectedIndex() >= 0);
 }
 
+// A list keeps one entry per type, whatever its letter case (its stored form keeps one value per
+// type): a type that is listed already is said to be so.
+bool TfrmFindDupes::AlreadyListed(const ui::ListView& list, const std::wstring& mask, int except) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (i != except && SameText(list.ItemText(i, 0), mask)) {
+            ui::ShowMessage(L"\"" + mask + L"\" is already listed as \"" + list.ItemText(i, 0) + L"\".");
+            return true;
+        }
+    return false;
+}
+
 void TfrmFindDupes::AddMask(ui::ListView& list, int hint, const std::wstring& title, const std::wstring& prompt,
                             int image) {
     ShowHintOnce(L"DupeRestrict", kRestrictHints[hint]);
     std::wstring mask = Trim(ui::InputBox(title, prompt, L""));
-    if (mask.empty()) return;
-    for (int i = 0; i < list.Count(); ++i)
-        if (SameText(list.ItemText(i, 0), mask)) return;   // captions are unique within a list
+    if (mask.empty() || AlreadyListed(list, mask, -1)) return;
     std::wstring desc = ui::InputBox(L"Filename Description", L"Enter a short description for this new file type:", L" ");
     int i = list.AddItem(mask, image);
     list.SetItemText(i, 1, desc);
@@ -484,6 +493,7 @@ void TfrmFindDupes::EditMask(ui::ListView& list, const std::wstring& prompt) {
     int i = list.SelectedIndex();
     if (i < 0) return;
     std::wstring mask = Trim(ui::InputBox(L"Modify File Type", prompt, list.ItemText(i, 0)));
+    if (AlreadyListed(list, mask, i)) return;
     if (!mask.empty()) list.SetItemText(i, 0, mask);
     list.SetItemText(i, 1, ui::InputBox(L"Modify File Description", L"Enter a short description for this file:",
                                         list.ItemText(i, 1)));

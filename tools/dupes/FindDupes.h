@@ -143,6 +143,7 @@ private:
     // The list handlers.
     void AddMask(ui::ListView& list, int hint, const std::wstring& title, const std::wstring& prompt, int image);
     void EditMask(ui::ListView& list, const std::wstring& prompt);
+    static bool AlreadyListed(const ui::ListView& list, const std::wstring& mask, int except);
     void RemoveItem(ui::ListView& list, const wchar_t* key);
     void AddFolder(ui::ListView& list, int hint, int image, const wchar_t* key);
     void EditFolder(ui::ListView& list, int image, const wchar_t* key);
