@@ -16,17 +16,11 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/text.h"
 #include "core/winhandle.h"
 #include "tools/dupes/engine/dupesearch.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& s) {
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 double Seconds() {
     LARGE_INTEGER f, c;
@@ -130,7 +124,7 @@ int wmain(int argc, wchar_t** argv) {
     size_t files = 0;
     std::string text;
     for (const auto& g : groups) {
-        for (const auto& file : g.files) text += Utf8(file.path) + "\n";
+        for (const auto& file : g.files) text += ToUtf8(file.path) + "\n";
         text += "\n";
         files += g.files.size();
     }

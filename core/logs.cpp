@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
+#include "core/text.h"
 #include "core/winhandle.h"
 
 std::wstring LogFilePath(const std::wstring& fileName) { return ProgramFolder() + fileName; }
@@ -16,14 +17,7 @@ void WriteLogLines(const std::wstring& fileName, const std::vector<std::wstring>
     if (lines.empty()) return;
     std::string bytes;
     for (const auto& text : lines) {
-        if (!text.empty()) {
-            int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                          nullptr);
-            size_t at = bytes.size();
-            bytes.resize(at + static_cast<size_t>(n));
-            ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data() + at, n, nullptr,
-                                  nullptr);
-        }
+        bytes += ToAnsi(text);
         bytes += "\r\n";
     }
     std::wstring path = LogFilePath(fileName);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/winhandle.h"
 
 namespace {
@@ -25,13 +26,7 @@ bool AppendLine(const std::wstring& path, const std::wstring& text) {
     UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return false;
-    std::string line;
-    if (!text.empty()) {
-        int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-        line.resize(static_cast<size_t>(n));
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), line.data(), n, nullptr, nullptr);
-    }
-    line += "\r\n";
+    std::string line = ToAnsi(text) + "\r\n";
     DWORD written = 0;
     return ::WriteFile(h.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
            written == line.size();

@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include <windows.h>
+#include <algorithm>
 #include <cstdint>
 
 // --- text ---------------------------------------------------------------------------------------
@@ -46,6 +47,48 @@ std::wstring Trim(const std::wstring& s) {
     while (e > b && s[e - 1] <= L' ') --e;
     return s.substr(b, e - b);
 }
+
+// --- code pages ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string ToCodePage(UINT codePage, const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                  nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring FromCodePage(UINT codePage, const char* bytes, size_t size) {
+    if (size == 0) return {};
+    int n = ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), out.data(), n);
+    return out;
+}
+
+}   // namespace
+
+std::string ToAnsi(const std::wstring& text) { return ToCodePage(CP_ACP, text); }
+std::wstring FromAnsi(const char* bytes, size_t size) { return FromCodePage(CP_ACP, bytes, size); }
+std::wstring FromAnsi(const std::string& bytes) { return FromAnsi(bytes.data(), bytes.size()); }
+
+// Plain ASCII (most names and lines) without the system call: the same result.
+std::string ToUtf8(const std::wstring& text) {
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; }))
+        return std::string(text.begin(), text.end());
+    return ToCodePage(CP_UTF8, text);
+}
+
+std::wstring FromUtf8(const char* bytes, size_t size) {
+    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::wstring(bytes, bytes + size);
+    return FromCodePage(CP_UTF8, bytes, size);
+}
+
+std::wstring FromUtf8(const std::string& bytes) { return FromUtf8(bytes.data(), bytes.size()); }
 
 // --- file masks ---------------------------------------------------------------------------------
 

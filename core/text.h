@@ -1,5 +1,6 @@
-// Text rules shared by every part of the program: upper-casing, the two comparisons, trimming and
-// the file-mask match. One definition each, so every list, scan and check agrees.
+// Text rules shared by every part of the program: upper-casing, the two comparisons, trimming,
+// the file-mask match and the code-page conversions. One definition each, so every list, scan
+// and check agrees.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -13,6 +14,16 @@ int CompareTextLocale(const std::wstring& a, const std::wstring& b);
 int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
 bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
 std::wstring Trim(const std::wstring& s);
+
+// --- code pages ------------------------------------------------------------------------------
+// Wide text to and from the bytes of a stored format: the ANSI code page (the logs, old INI
+// files) or UTF-8. Characters the ANSI code page lacks are replaced as the system replaces them.
+std::string ToAnsi(const std::wstring& text);
+std::wstring FromAnsi(const char* bytes, size_t size);
+std::wstring FromAnsi(const std::string& bytes);
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const char* bytes, size_t size);
+std::wstring FromUtf8(const std::string& bytes);
 
 // --- file masks -------------------------------------------------------------------------------
 // Long-name semantics ('*' any run, '?' one character, case ignored as UpperCase folds it),

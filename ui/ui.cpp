@@ -6,8 +6,10 @@
 #include "ui/internal.h"
 #include "core/errors.h"
 #include "core/pump.h"
+#include "core/text.h"
 #include <windowsx.h>
 #include <algorithm>
+#include <cstring>
 
 namespace ui {
 
@@ -21,15 +23,7 @@ UINT g_nextId = 1000;
 HFONT g_font = nullptr;
 const wchar_t* const kTipProp = L"KesTooltip";
 
-std::wstring Widen(const char* s) {
-    if (!s || !*s) return L"";
-    int n = ::MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-    if (n <= 1) return L"";
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, s, -1, &w[0], n);
-    w.resize(static_cast<size_t>(n - 1));
-    return w;
-}
+std::wstring Widen(const char* s) { return s ? FromAnsi(s, std::strlen(s)) : std::wstring(); }
 
 // The form a message belongs to (its top-level window), if it is one of ours.
 Form* RootForm(HWND hwnd) {

@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/text.h"
 #include "core/winhandle.h"
 
 LogStatistics ReadStatistics() {
@@ -75,14 +76,6 @@ std::string ReadRest(HANDLE h) {
     DWORD n = 0;
     while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n) bytes.append(buf, n);
     return bytes;
-}
-
-std::wstring FromAnsi(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    int len = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(len), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), len);
-    return text;
 }
 
 }  // namespace

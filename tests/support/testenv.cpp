@@ -5,6 +5,7 @@
 #include <vector>
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/text.h"
 
 namespace kestest {
 
@@ -251,20 +252,8 @@ std::wstring HostRootPathOf(const std::wstring& path) {
     return out;
 }
 
-std::wstring Widen(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
+std::wstring Widen(const std::string& s) { return FromUtf8(s); }
 
-std::string Narrow(const std::wstring& s) {
-    if (s.empty()) return std::string();
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string a(n, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), a.data(), n, nullptr, nullptr);
-    return a;
-}
+std::string Narrow(const std::wstring& s) { return ToUtf8(s); }
 
 }  // namespace kestest

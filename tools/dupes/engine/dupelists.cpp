@@ -146,22 +146,6 @@ std::wstring ResultFileLine(const ResultRow& row) {
 
 namespace {
 
-std::string ToUtf8(const std::wstring& s) {
-    if (s.empty()) return {};
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromCodePage(UINT cp, const char* p, size_t n) {
-    if (n == 0) return {};
-    int w = ::MultiByteToWideChar(cp, 0, p, static_cast<int>(n), nullptr, 0);
-    std::wstring out(w, L'\0');
-    ::MultiByteToWideChar(cp, 0, p, static_cast<int>(n), out.data(), w);
-    return out;
-}
-
 std::wstring ErrorText(DWORD code) {
     wchar_t* buf = nullptr;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -223,7 +207,7 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
     bytes.resize(got);
     std::wstring text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = FromCodePage(CP_UTF8, bytes.data() + 3, bytes.size() - 3);
+        text = FromUtf8(bytes.data() + 3, bytes.size() - 3);
     } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                static_cast<unsigned char>(bytes[1]) == 0xFE) {
         text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
@@ -232,7 +216,7 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
         int w = bytes.empty() ? 0
                               : ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
                                                       static_cast<int>(bytes.size()), nullptr, 0);
-        text = w > 0 ? FromCodePage(CP_UTF8, bytes.data(), bytes.size()) : FromCodePage(CP_ACP, bytes.data(), bytes.size());
+        text = w > 0 ? FromUtf8(bytes) : FromAnsi(bytes);
     }
     size_t start = 0;
     while (start <= text.size()) {

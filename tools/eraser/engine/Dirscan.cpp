@@ -169,12 +169,12 @@ std::wstring ReadIndexText(const std::wstring& folder) {
     std::wstring text;
     for (char b : bytes) {
         if (b == 0) continue;
-        wchar_t c = 0;
-        if (static_cast<unsigned char>(b) < 0x80)
-            c = static_cast<wchar_t>(b);
-        else if (::MultiByteToWideChar(CP_ACP, 0, &b, 1, &c, 1) != 1)
-            c = L'?';
-        text.push_back(c);
+        if (static_cast<unsigned char>(b) < 0x80) {
+            text.push_back(static_cast<wchar_t>(b));
+        } else {
+            std::wstring c = FromAnsi(&b, 1);
+            text.push_back(c.size() == 1 ? c[0] : L'?');
+        }
     }
     return text;
 }

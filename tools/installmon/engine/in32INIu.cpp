@@ -213,10 +213,7 @@ void WriteDeviceList(const std::wstring& iniFile, const std::wstring& deviceList
         bool inside = false;
         while (in.Next(raw)) {
             // INI files of this kind are in the ANSI code page.
-            int n = ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0);
-            std::wstring line(static_cast<size_t>(n), L'\0');
-            ::MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), line.data(), n);
-            line = Trim(line);
+            std::wstring line = Trim(FromAnsi(raw));
             if (!inside) {
                 inside = SameText(line, L"[386Enh]");
                 continue;

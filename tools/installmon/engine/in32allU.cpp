@@ -13,25 +13,6 @@ int CompareNames(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) {
     return r == 0 ? 0 : r - CSTR_EQUAL;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) return std::string(text.begin(), text.end());
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const char* data, size_t size) {
-    if (size == 0) return {};
-    if (std::all_of(data, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::wstring(data, data + size);
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), out.data(), n);
-    return out;
-}
-
 // --- LineWriter -------------------------------------------------------------------------------
 namespace {
 constexpr size_t kBufferSize = 1 << 16;

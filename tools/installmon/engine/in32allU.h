@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/text.h"
 #include "core/winhandle.h"
 
 // How a snapshot or comparison reports to its window. Both members may be empty.
@@ -29,10 +30,6 @@ int CompareNames(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
 inline int CompareNames(const std::wstring& a, const std::wstring& b) {
     return CompareNames(a.data(), a.size(), b.data(), b.size());
 }
-
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const char* data, size_t size);
-inline std::wstring FromUtf8(const std::string& text) { return FromUtf8(text.data(), text.size()); }
 
 // A text file written through a buffer, line by line (each line ended by CR LF). Creating
 // replaces an existing file; a file that cannot be created or written throws KesError.
