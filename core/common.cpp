@@ -57,6 +57,18 @@ std::wstring GetStartupFolder() {
     return GetString(k.get(), L"StartUp").value_or(L"");
 }
 
+std::wstring ShellFolderPath(int csidl) {
+    wchar_t buf[MAX_PATH] = L"";
+    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return std::wstring();
+    return buf;
+}
+
+std::wstring KnownFolderPath(const GUID& id) {
+    CoTaskMem<PWSTR> path;
+    HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, path.put());
+    return SUCCEEDED(hr) && path.get() ? std::wstring(path.get()) : std::wstring();
+}
+
 // Expanded in full, however long: a command or target cut short, or left unexpanded, would name
 // a file that does not exist and make a live entry look dead.
 std::wstring ExpandEnvironment(const std::wstring& text) {

@@ -12,6 +12,10 @@ std::wstring GetTempFolder(std::wstring* why = nullptr);
 std::wstring GetWindowsFolder();    // without trailing backslash
 std::wstring GetSystemFolder();     // without trailing backslash
 std::wstring GetStartupFolder();    // "StartUp" of the user's Shell Folders, or empty
+// A shell folder by its CSIDL (CSIDL_STARTMENU, ...) or by its known-folder id (FOLDERID_...),
+// as the system spells it; empty when the system names none.
+std::wstring ShellFolderPath(int csidl);
+std::wstring KnownFolderPath(const GUID& id);
 std::wstring ExpandEnvironment(const std::wstring& text);
 bool IsAdministrator();
 

@@ -1,6 +1,7 @@
 #include "core/runerrors.h"
 #include <windows.h>
 #include <shlobj.h>
+#include "core/common.h"
 #include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"
@@ -82,12 +83,8 @@ bool RunFailed() { return g_run.failed; }
 
 std::wstring RunErrorLogPath() {
     if (!g_errorLogOverride.empty()) return g_errorLogOverride;
-    wchar_t buf[MAX_PATH] = {};
-    std::wstring base;
-    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)) && buf[0])
-        base = buf;
-    else
-        base = ExcludeTrailingBackslash(ProgramFolder());
+    std::wstring base = ShellFolderPath(CSIDL_LOCAL_APPDATA);
+    if (base.empty()) base = ExcludeTrailingBackslash(ProgramFolder());
     return IncludeTrailingBackslash(base) + L"Ostrel\\Kestrune\\" + kRunErrorLogName;
 }
 

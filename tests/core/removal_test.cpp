@@ -387,18 +387,13 @@ TEST(RemovalGate, TheSystemSetHoldsEveryKindOfProtectedFolder) {
         auto info = QueryItem(Canonicalize(folder, PathKind::Folder).Extended());
         return info && set.Contains(info->id);
     };
-    auto known = [](int csidl) {
-        wchar_t buf[MAX_PATH];
-        return SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) ? std::wstring(buf)
-                                                                                                : std::wstring();
-    };
     EXPECT_TRUE(has(GetWindowsFolder()));
     EXPECT_TRUE(has(GetSystemFolder()));
     EXPECT_TRUE(has(ExcludeTrailingBackslash(ProgramFolder())));
     EXPECT_TRUE(has(L"C:\\"));
     for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_COMMON_APPDATA, CSIDL_PROFILE, CSIDL_PERSONAL,
                       CSIDL_DESKTOPDIRECTORY}) {
-        std::wstring f = known(csidl);
+        std::wstring f = ShellFolderPath(csidl);
         if (f.empty() || !DirectoryExists(f)) continue;
         EXPECT_TRUE(has(f)) << Narrow(f);
     }
@@ -415,7 +410,7 @@ TEST(RemovalGate, TheSystemSetHoldsEveryKindOfProtectedFolder) {
         EXPECT_TRUE(has(std::wstring(profiles) + L"\\" + name)) << Narrow(name);
     } while (::FindNextFileW(h.get(), &fd));
     // A short spelling of Program Files is the same folder.
-    std::wstring pf = known(CSIDL_PROGRAM_FILES);
+    std::wstring pf = ShellFolderPath(CSIDL_PROGRAM_FILES);
     if (std::wstring s = ShortName(pf); !s.empty()) EXPECT_TRUE(has(s)) << Narrow(s);
 }
 
@@ -520,17 +515,11 @@ TEST(RemovalGate, ALinkOutOfAnEmptyingExceptionDoesNotCarryItsException) {
 TEST(RemovalGate, TheSystemSetNeverEmptiesEachRoleByItsOwnKnownFolder) {
     auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
     RemovalGate gate(set);
-    auto known = [](const KNOWNFOLDERID& id) {
-        PWSTR p = nullptr;
-        std::wstring r = SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &p)) && p ? std::wstring(p) : std::wstring();
-        ::CoTaskMemFree(p);
-        return r;
-    };
     int seen = 0;
     for (const KNOWNFOLDERID* id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramData,
                                     &FOLDERID_Documents, &FOLDERID_Pictures, &FOLDERID_Music, &FOLDERID_Videos,
                                     &FOLDERID_Downloads, &FOLDERID_Desktop, &FOLDERID_Favorites}) {
-        std::wstring f = known(*id);
+        std::wstring f = KnownFolderPath(*id);
         if (f.empty() || !DirectoryExists(f)) continue;   // a folder this system lacks adds nothing
         ++seen;
         EXPECT_NE(gate.CheckFolderToEmpty(f), L"") << Narrow(f);
@@ -552,7 +541,7 @@ TEST(RemovalGate, TheSystemSetNeverEmptiesEachRoleByItsOwnKnownFolder) {
     std::wstring windowsTemp = GetWindowsFolder() + L"\\Temp";
     if (DirectoryExists(windowsTemp)) EXPECT_EQ(gate.CheckFolderToEmpty(windowsTemp), L"");
     // The roaming application data is protected itself, the folders inside it are not.
-    std::wstring roaming = known(FOLDERID_RoamingAppData);
+    std::wstring roaming = KnownFolderPath(FOLDERID_RoamingAppData);
     ASSERT_FALSE(roaming.empty());
     auto info = QueryItem(Canonicalize(roaming, PathKind::Folder).Extended());
     ASSERT_TRUE(info);

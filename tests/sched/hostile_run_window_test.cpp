@@ -251,13 +251,6 @@ struct Planted {
     }
 };
 
-std::wstring KnownFolderPath(const KNOWNFOLDERID& id) {
-    PWSTR p = nullptr;
-    std::wstring r = SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &p)) && p ? std::wstring(p) : std::wstring();
-    ::CoTaskMemFree(p);
-    return r;
-}
-
 // An environment value of this process, and so of the runs it starts, for one test.
 struct EnvironmentValue {
     std::wstring name, old;

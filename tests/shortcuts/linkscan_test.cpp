@@ -185,9 +185,9 @@ TEST(LinkScan, HiddenFoldersAndStopping) {
 TEST(LinkScan, StartMenuFoldersAreTheShellsOwn) {
     std::vector<std::wstring> menus = StartMenuFolders();
     ASSERT_FALSE(menus.empty());
-    wchar_t buf[MAX_PATH];
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_STARTMENU, nullptr, SHGFP_TYPE_CURRENT, buf)));
-    EXPECT_TRUE(SameText(menus[0], IncludeTrailingBackslash(buf)));
+    std::wstring start = ShellFolderPath(CSIDL_STARTMENU);
+    ASSERT_FALSE(start.empty());
+    EXPECT_TRUE(SameText(menus[0], IncludeTrailingBackslash(start)));
     for (const auto& m : menus) {
         EXPECT_EQ(m.back(), L'\\');
         EXPECT_FALSE(SameText(m, IncludeTrailingBackslash(GetWindowsFolder()) + L"Start Menu\\"));

@@ -110,8 +110,7 @@ std::vector<std::wstring> SystemAndProgramFolders() {
     wchar_t buf[MAX_PATH + 1];
     if (UINT n = ::GetWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) add(buf);
     if (UINT n = ::GetSystemWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) add(buf);
-    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
-        if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) add(buf);
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) add(ShellFolderPath(csidl));
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
         DWORD n = ::GetEnvironmentVariableW(name, buf, MAX_PATH + 1);
         if (n > 0 && n <= MAX_PATH) add(buf);

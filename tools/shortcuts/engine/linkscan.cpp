@@ -39,9 +39,8 @@ bool IsDriveRoot(const std::wstring& path) {
 }
 
 std::wstring ShellFolder(int csidl) {
-    wchar_t buf[MAX_PATH] = L"";
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) || !buf[0]) return L"";
-    return IncludeTrailingBackslash(buf);
+    std::wstring folder = ShellFolderPath(csidl);
+    return folder.empty() ? folder : IncludeTrailingBackslash(folder);
 }
 
 }  // namespace

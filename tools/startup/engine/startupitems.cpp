@@ -159,13 +159,10 @@ StartupConfig StartupConfig::ForThisMachine() {
                                parkingBase + L"Disabled");
     if (REGSAM view = OtherRegistryView())
         c.AddOtherViewPlaces(HKEY_LOCAL_MACHINE, view, kRunKeysPath, view == KEY_WOW64_32KEY ? L"32-bit" : L"64-bit");
-    wchar_t buf[MAX_PATH] = L"";
-    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_STARTUP, nullptr, SHGFP_TYPE_CURRENT, buf))) {
-        std::wstring common = buf;
-        if (!common.empty() && DirectoryExists(common) &&
-            !SameText(ExcludeTrailingBackslash(common), ExcludeTrailingBackslash(user)))
-            c.AddCommonStartupPlace(common, parkingBase + L"Disabled (All Users)");
-    }
+    std::wstring common = ShellFolderPath(CSIDL_COMMON_STARTUP);
+    if (!common.empty() && DirectoryExists(common) &&
+        !SameText(ExcludeTrailingBackslash(common), ExcludeTrailingBackslash(user)))
+        c.AddCommonStartupPlace(common, parkingBase + L"Disabled (All Users)");
     return c;
 }
 
