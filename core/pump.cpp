@@ -21,6 +21,14 @@ void PumpMessages() {
     }
 }
 
+bool PumpThrottle::Due(bool force) {
+    DWORD now = ::GetTickCount();
+    if (!force && started_ && now - last_ < intervalMs_) return false;
+    started_ = true;
+    last_ = now;
+    return true;
+}
+
 MessagePump SetMessagePump(MessagePump pump) {
     MessagePump previous = g_pump;
     g_pump = pump;

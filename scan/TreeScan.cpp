@@ -97,10 +97,8 @@ bool TTreeScanner::Matches(const std::wstring& upperName) const {
 
 void TTreeScanner::Pump() {
     if (PumpIntervalMs) {
-        DWORD now = ::GetTickCount();
-        if (pumped_ && now - lastPump_ < PumpIntervalMs) return;
-        pumped_ = true;
-        lastPump_ = now;
+        pumpThrottle_.SetInterval(PumpIntervalMs);
+        if (!pumpThrottle_.Due()) return;
     }
     if (OnPumpMessages) {
         OnPumpMessages();
@@ -136,7 +134,7 @@ void TTreeScanner::Scan() {
     }
 
     KeepScanning = true;
-    pumped_ = false;
+    pumpThrottle_.Restart();
     Walk(InitialDirectory);
     searchInProgress_ = false;
     Fire(OnSearchDone);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/pump.h"
 #include "core/text.h"   // MatchFileMask, CompareTextLocale
 
 // Comma text as the scanner reads and writes it (see TTreeScanner::SetFileMaskCommaText): a value
@@ -97,6 +98,5 @@ private:
     DWORD fileAttributes_ = 0;
     FILETIME fileLastWrite_{};
     bool searchInProgress_ = false;
-    DWORD lastPump_ = 0;
-    bool pumped_ = false;
+    PumpThrottle pumpThrottle_;
 };

@@ -158,7 +158,6 @@ private:
     std::unordered_set<std::wstring> systemFiles_;   // upper-cased paths of rows marked as system files
     bool searchRunning_ = false, comparing_ = false, walkStopped_ = false;
     bool reloaded_ = false, selecting_ = false, shown_ = false;
-    DWORD lastPump_ = 0;
 };
 
 // Creates the duplicate finder, shows it modally and frees it (the navigator's button).

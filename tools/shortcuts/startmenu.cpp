@@ -267,9 +267,7 @@ void TfrmStartMenu::StatusLater(const std::wstring& text) {
 }
 
 void TfrmStartMenu::PumpNow(bool force) {
-    DWORD now = ::GetTickCount();
-    if (!force && now - lastPump_ < 15) return;
-    lastPump_ = now;
+    if (!pumpThrottle_.Due(force)) return;
     if (statusPending_) Status(pendingStatus_);
     ui::ProcessMessages();
 }

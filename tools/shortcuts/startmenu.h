@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/pump.h"
 #include "tools/shortcuts/engine/linkscan.h"
 #include "widgets/DiskList.h"
 #include "ui/formsettings.h"
@@ -121,7 +122,7 @@ private:
     std::vector<std::wstring> scanned_;
     std::wstring pendingStatus_;
     bool statusPending_ = false;
-    DWORD lastPump_ = 0;
+    PumpThrottle pumpThrottle_;
     bool busy_ = false;
 };
 

@@ -396,9 +396,7 @@ bool DupeFinder::SameFile(const Ident& a, uint32_t candA, const Ident& b, uint32
 
 void DupeFinder::Pump() {
     if (!OnPump) return;
-    DWORD now = ::GetTickCount();
-    if (now - lastPump_ < 15) return;
-    lastPump_ = now;
+    if (!pumpThrottle_.Due()) return;
     OnPump();
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 #include "core/fileid.h"
+#include "core/pump.h"
 #include "scan/TreeScan.h"
 
 inline constexpr const wchar_t* kGroupHeaderCaption = L"---- Duplicate File Group ----";
@@ -205,6 +206,6 @@ private:
     uint32_t currentFolder_ = 0;
     int64_t duplicateBytes_ = 0, duplicateCount_ = 0;
     size_t done_ = 0, total_ = 0;
-    DWORD lastPump_ = 0;
+    PumpThrottle pumpThrottle_;
     bool stopped_ = false;
 };

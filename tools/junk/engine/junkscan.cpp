@@ -58,7 +58,7 @@ void JunkScan::Run(const JunkScanOptions& options) {
     drivesWalked_ = false;
     listed_.clear();
     position_ = 0;
-    lastPump_ = 0;
+    pumpThrottle_.Restart();
     filter_ = options.filter;
     if (filter_.inUse && !filter_.isInUse)
         filter_.isInUse = [](const std::wstring& p, DWORD attributes) { return IsFileInUse(p, attributes); };
@@ -148,9 +148,7 @@ void JunkScan::Advance() {
 
 // The scanners pump at most every 10 ms at a folder; the file handlers every 15 ms.
 void JunkScan::Pump(bool always) {
-    DWORD now = ::GetTickCount();
-    if (!always && now - lastPump_ < 15) return;
-    lastPump_ = now;
+    if (!pumpThrottle_.Due(always)) return;
     tester_.Flush();
     TakeTested();
     if (OnPump) OnPump();

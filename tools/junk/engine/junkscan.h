@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/pump.h"
 #include "scan/TreeScan.h"
 #include "tools/junk/engine/junkrules.h"
 
@@ -110,6 +111,6 @@ private:
     std::vector<std::wstring> walked_;
     std::wstring root_;   // of the walk running now
     int position_ = 0;
-    DWORD lastPump_ = 0;
+    PumpThrottle pumpThrottle_;
     bool stopped_ = false, running_ = false, drivesWalked_ = false;
 };
