@@ -13,6 +13,7 @@ namespace ui { class ListView; }
 // Column 0 holds the item text, column 1 the description. Stored under key K (a full path under
 // HKEY_CURRENT_USER): K: text -> DWORD 1/0; K\Desc: text -> description (" " when none).
 // Answers false when K does not exist: the list keeps its built-in rows, all checked.
+// imageIndex: a picture of the shared 16-pixel list (CommonImage, widgets/commontools.h).
 bool LoadCheckedList(ui::ListView& list, const std::wstring& key, int imageIndex);
 void SaveCheckedList(ui::ListView& list, const std::wstring& key);
 // The folder chooser, then AddFolderItem with the chosen folder (checked).
@@ -23,9 +24,6 @@ void DeleteSelectedItem(ui::ListView& list);
 // Checks every fixed-disk row of a drive list when key has no subkey `subkey` yet. The drive
 // letter is read from the row caption, which ends with "(X:)".
 void CheckFixedDrivesOnFirstUse(const std::wstring& key, const std::wstring& subkey, ui::ListView& drives);
-
-// Image indexes of the shared 16-pixel list for the checked lists.
-enum ListImage { kImgExcludedFolder = 3, kImgFolder = 9, kImgFileMask = 10, kImgFileType = 11, kImgExcludedFile = 12 };
 
 // --- messages ---------------------------------------------------------------------------------
 void ShowRegistryAccessError();

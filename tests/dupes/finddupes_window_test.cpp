@@ -9,6 +9,7 @@
 #include "tools/dupes/FindDupes.h"
 #include "ui/dialogs.h"
 #include "widgets/checkedlist.h"
+#include "widgets/commontools.h"
 
 using namespace kestest;
 
@@ -171,8 +172,8 @@ TEST(FindDupesWindow, RequirementsAndFolderListAreCheckedFirst) {
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet4);
 
     env.dialogs.ClearSeen();
-    AddFolderItem(f.lvFolders, L"X:\\Data\\Old\\", true, false, kImgFolder);
-    AddFolderItem(f.lvFolders, L"X:\\Data\\", true, false, kImgFolder);
+    AddFolderItem(f.lvFolders, L"X:\\Data\\Old\\", true, false, kImgFolderRow);
+    AddFolderItem(f.lvFolders, L"X:\\Data\\", true, false, kImgFolderRow);
     env.dialogs.ClearSeen();
     f.btnSearch.Click();
     ASSERT_EQ(env.dialogs.Count(), 1u);
@@ -412,8 +413,8 @@ TEST(FindDupesWindow, OneFileUnderTwoDriveLettersIsNeverRemoved) {
         TfrmFindDupes f;
         env.SizeOnly(f);
         f.optFolderNames.Click();
-        AddFolderItem(f.lvFolders, L"X:\\Sub\\", true, false, kImgFolder);
-        AddFolderItem(f.lvFolders, ExtractFilePath(host), true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, L"X:\\Sub\\", true, false, kImgFolderRow);
+        AddFolderItem(f.lvFolders, ExtractFilePath(host), true, false, kImgFolderRow);
         f.btnSearch.Click();
         EXPECT_EQ(f.WalkedRoots().size(), 2u);
         EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
@@ -452,8 +453,8 @@ TEST(FindDupesWindow, TheWindowsFolderIsPassedOverByDefault) {
         TfrmFindDupes f;
         env.SizeOnly(f);
         f.optFolderNames.Click();
-        AddFolderItem(f.lvFolders, spelling, true, false, kImgFolder);
-        AddFolderItem(f.lvFolders, L"X:\\Tools\\", true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, spelling, true, false, kImgFolderRow);
+        AddFolderItem(f.lvFolders, L"X:\\Tools\\", true, false, kImgFolderRow);
         f.btnSearch.Click();
         EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\tools\\notepad.exe", L"x:\\tools\\old\\notepad.exe"}))
             << Narrow(spelling);

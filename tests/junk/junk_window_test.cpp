@@ -2,6 +2,7 @@
 #include <cmath>
 #include "core/common.h"
 #include "widgets/checkedlist.h"
+#include "widgets/commontools.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
@@ -107,7 +108,7 @@ TEST(JunkWindow, ScanListsEachFileOnceAndHonoursTheRules) {
     env.DriveX(f);
     f.cbTemp.SetChecked(true);
     f.cbZeroLength.SetChecked(true);
-    AddFolderItem(f.lvFolderExclude, L"X:\\Excl\\", true, false, kImgExcludedFolder);
+    AddFolderItem(f.lvFolderExclude, L"X:\\Excl\\", true, false, kImgExcluded);
     f.deMove.SetText(L"X:\\Saved");
     f.cmdGo.Click();
     EXPECT_EQ(f.cmdGo.Text(), L"&Scan");

@@ -250,7 +250,7 @@ void TfrmFindDupes::FormCreate() {
     lvFiles.AddColumn(L"Filename", 67);
     lvFiles.AddColumn(L"Description", 300);
     for (const auto& m : DefaultDupeMasks()) {
-        int i = lvFiles.AddItem(m.mask, kImgFileMask);
+        int i = lvFiles.AddItem(m.mask, kImgMaskRow);
         lvFiles.SetItemText(i, 1, m.description);
     }
     lvFolders.AddColumn(L"Folder Name", 230);
@@ -259,10 +259,10 @@ void TfrmFindDupes::FormCreate() {
     lvExclude.AddColumn(L"Description", 136);
     lvXFiles.AddColumn(L"Excluded Filename", 230);
     lvXFiles.AddColumn(L"Description", 136);
-    LoadCheckedList(lvFiles, kDupeFilesKey, kImgFileMask);
-    LoadCheckedList(lvFolders, kDupeFoldersKey, kImgFolder);
-    LoadCheckedList(lvExclude, kDupeExcludeKey, kImgExcludedFolder);
-    LoadCheckedList(lvXFiles, kDupeXFilesKey, kImgExcludedFile);
+    LoadCheckedList(lvFiles, kDupeFilesKey, kImgMaskRow);
+    LoadCheckedList(lvFolders, kDupeFoldersKey, kImgFolderRow);
+    LoadCheckedList(lvExclude, kDupeExcludeKey, kImgExcluded);
+    LoadCheckedList(lvXFiles, kDupeXFilesKey, kImgExcludedFileRow);
 
     deMove.SetText(ReadDupeText(L"MoveFolder", L""));
     switch (ReadDupeNumber(L"RemoveType", 1)) {
@@ -348,18 +348,18 @@ void TfrmFindDupes::FormCreate() {
     };
     maskList(lvFiles, cmdAddFile, cmdEditFile, cmdRemoveFile, 0, L"Add new filename to look for",
              L"Extension or name of the file you wish to scan for:",
-             L"Extension or name of the file you wish to scan for:", kImgFileMask, kDupeFilesKey);
+             L"Extension or name of the file you wish to scan for:", kImgMaskRow, kDupeFilesKey);
     maskList(lvXFiles, cmdAddExFile, cmdEditXFile, cmdRemoveExFile, 3, L"Exclude a filename",
              L"Extension or name of the file you wish to exclude:",
-             L"Extension or name of the file you wish to exclude from the scan:", kImgExcludedFile, kDupeXFilesKey);
+             L"Extension or name of the file you wish to exclude from the scan:", kImgExcludedFileRow, kDupeXFilesKey);
     auto folderList = [this](ui::ListView& list, ui::Button& add, ui::Button& edit, ui::Button& remove, int hint,
                              int image, const wchar_t* key) {
         add.OnClick = [=, this, &list] { AddFolder(list, hint, image, key); };
         edit.OnClick = [=, this, &list] { EditFolder(list, image, key); };
         remove.OnClick = [=, this, &list] { RemoveItem(list, key); };
     };
-    folderList(lvFolders, cmdAddFolder, cmdEditFolder, cmdRemoveFolder, 1, kImgFolder, kDupeFoldersKey);
-    folderList(lvExclude, cmdAddNew, cmdEditXFolder, cmdRemove, 2, kImgExcludedFolder, kDupeExcludeKey);
+    folderList(lvFolders, cmdAddFolder, cmdEditFolder, cmdRemoveFolder, 1, kImgFolderRow, kDupeFoldersKey);
+    folderList(lvExclude, cmdAddNew, cmdEditXFolder, cmdRemove, 2, kImgExcluded, kDupeExcludeKey);
     lvFiles.OnDoubleClick = [this](int) { cmdEditFile.Click(); };
     lvFolders.OnDoubleClick = [this](int) { cmdEditFolder.Click(); };
     lvExclude.OnDoubleClick = [this](int) { cmdEditXFolder.Click(); };
@@ -920,7 +920,7 @@ void TfrmFindDupes::cmdPropertiesClick() {
 void TfrmFindDupes::cmdExcludeClick() {
     std::wstring path = SelectedFilePath();
     if (path.empty()) return;
-    AddFolderItem(lvExclude, ExtractFilePath(path), true, false, kImgExcludedFolder);
+    AddFolderItem(lvExclude, ExtractFilePath(path), true, false, kImgExcluded);
 }
 
 // --- removal -----------------------------------------------------------------------------------

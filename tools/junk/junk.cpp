@@ -231,8 +231,8 @@ void TfrmJunk::FormCreate() {
         l->AddColumn(L"Folder Location", 230);
         l->AddColumn(L"Description", 136);
     }
-    LoadCheckedList(lvFolderFind, kJunkFoldersKey, kImgFolder);
-    LoadCheckedList(lvFolderExclude, kJunkExcludedKey, kImgExcludedFolder);
+    LoadCheckedList(lvFolderFind, kJunkFoldersKey, kImgFolderRow);
+    LoadCheckedList(lvFolderExclude, kJunkExcludedKey, kImgExcluded);
 
     // The result list.
     {
@@ -289,18 +289,18 @@ void TfrmJunk::FormCreate() {
                          L"Using this option you may add specific folders to look within when scanning for junk and "
                          L"obsolete files.  Any files contained in these folders will be listed as candidates for "
                          L"removal, regardless of the settings under the \"Files to Find\" tab.");
-        folderEdit(lvFolderFind, kImgFolder, false);
+        folderEdit(lvFolderFind, kImgFolderRow, false);
     };
     cmdExcludeAdd.OnClick = [this, folderEdit] {
         if (!Unattended)
             ShowHintOnce(L"JunkFolders", L"Using this option you may exclude specific folders from the file search.  "
                                          L"Any files within the folders in this list will be ignored.");
-        folderEdit(lvFolderExclude, kImgExcludedFolder, false);
+        folderEdit(lvFolderExclude, kImgExcluded, false);
     };
-    cmdEditFind.OnClick = [this, folderEdit] { folderEdit(lvFolderFind, kImgFolder, true); };
-    cmdEditExclude.OnClick = [this, folderEdit] { folderEdit(lvFolderExclude, kImgExcludedFolder, true); };
-    lvFolderFind.OnDoubleClick = [this, folderEdit](int) { folderEdit(lvFolderFind, kImgFolder, true); };
-    lvFolderExclude.OnDoubleClick = [this, folderEdit](int) { folderEdit(lvFolderExclude, kImgExcludedFolder, true); };
+    cmdEditFind.OnClick = [this, folderEdit] { folderEdit(lvFolderFind, kImgFolderRow, true); };
+    cmdEditExclude.OnClick = [this, folderEdit] { folderEdit(lvFolderExclude, kImgExcluded, true); };
+    lvFolderFind.OnDoubleClick = [this, folderEdit](int) { folderEdit(lvFolderFind, kImgFolderRow, true); };
+    lvFolderExclude.OnDoubleClick = [this, folderEdit](int) { folderEdit(lvFolderExclude, kImgExcluded, true); };
     cmdRemoveFind.OnClick = [this, folderRemove] { folderRemove(lvFolderFind); };
     cmdRemoveExclude.OnClick = [this, folderRemove] { folderRemove(lvFolderExclude); };
     for (ui::ListView* l : {&lvScan, &lvFolderFind, &lvFolderExclude}) {
@@ -395,7 +395,7 @@ void TfrmJunk::SetScanTypes(const std::vector<ScanTypeRow>& rows) {
     lvScan.BeginUpdate();
     lvScan.Clear();
     for (const auto& r : rows) {
-        int i = lvScan.AddItem(r.mask, kImgFileType);
+        int i = lvScan.AddItem(r.mask, kImgTypeRow);
         lvScan.SetItemText(i, 1, r.description);
         lvScan.SetChecked(i, r.checked);
     }
@@ -409,7 +409,7 @@ void TfrmJunk::cmdAddNewClick() {
     if (mask.empty() || !MaskFitsStoredList(mask)) return;
     std::wstring desc = ui::InputBox(L"New File Type Description", L"Enter a short description for this new file type:", L" ");
     desc = DescriptionForStoredList(desc);
-    int i = lvScan.AddItem(mask, kImgFileType);
+    int i = lvScan.AddItem(mask, kImgTypeRow);
     lvScan.SetItemText(i, 1, desc);
     lvScan.SetChecked(i, true);
     UpdateListButtons();
