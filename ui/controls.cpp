@@ -146,10 +146,10 @@ bool LinkLabel::HandleSetCursor(WORD hitTest) {
 
 void LinkLabel::SetLinkLook(bool link) {
     link_ = link;
-    HFONT old = ownFont_;
-    ownFont_ = link ? detail::DeriveFont(detail::DefaultFont(), false, true) : nullptr;
-    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont_ ? ownFont_ : detail::DefaultFont()), TRUE);
-    if (old) ::DeleteObject(old);
+    GdiObject<HFONT> old = std::move(ownFont_);   // freed once the control has the new one
+    ownFont_.reset(link ? detail::DeriveFont(detail::DefaultFont(), false, true) : nullptr);
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont_ ? ownFont_.get() : detail::DefaultFont()),
+                   TRUE);
     SetTextColor(link ? RGB(0, 0, 255) : RGB(0, 0, 0));
 }
 

@@ -317,8 +317,6 @@ Control::~Control() {
         ::DestroyWindow(hwnd_);
     }
     hwnd_ = nullptr;
-    if (ownFont_) ::DeleteObject(ownFont_);
-    if (backBrush_) ::DeleteObject(backBrush_);
 }
 
 Form* Control::OwnerForm() const {
@@ -489,10 +487,9 @@ void Control::SetFont(HFONT font) {
 
 void Control::SetBold(bool bold) {
     if (!hwnd_) return;
-    HFONT old = ownFont_;
-    ownFont_ = detail::DeriveFont(detail::DefaultFont(), bold, false);
-    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont_), TRUE);
-    if (old) ::DeleteObject(old);
+    GdiObject<HFONT> old = std::move(ownFont_);   // freed once the control has the new one
+    ownFont_.reset(detail::DeriveFont(detail::DefaultFont(), bold, false));
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont_.get()), TRUE);
 }
 
 void Control::SetTextColor(COLORREF color) {
@@ -502,8 +499,7 @@ void Control::SetTextColor(COLORREF color) {
 
 void Control::SetBackColor(COLORREF color) {
     backColor_ = color;
-    if (backBrush_) ::DeleteObject(backBrush_);
-    backBrush_ = color == CLR_INVALID ? nullptr : ::CreateSolidBrush(color);
+    backBrush_.reset(color == CLR_INVALID ? nullptr : ::CreateSolidBrush(color));
     Invalidate();
 }
 
@@ -516,7 +512,7 @@ bool Control::HandleCtlColor(HDC dc, LRESULT& result) {
     if (textColor_ != CLR_INVALID) ::SetTextColor(dc, textColor_);
     if (backColor_ != CLR_INVALID && backBrush_) {
         ::SetBkColor(dc, backColor_);
-        result = reinterpret_cast<LRESULT>(backBrush_);
+        result = reinterpret_cast<LRESULT>(backBrush_.get());
     }
     return true;
 }

@@ -51,6 +51,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/winhandle.h"
 
 namespace ui {
 
@@ -152,8 +153,8 @@ protected:
     std::wstring hint_;
     COLORREF textColor_ = CLR_INVALID;
     COLORREF backColor_ = CLR_INVALID;
-    HBRUSH backBrush_ = nullptr;
-    HFONT ownFont_ = nullptr;
+    GdiObject<HBRUSH> backBrush_;
+    GdiObject<HFONT> ownFont_;
     // Called when the visibility or the enabled state was set.
     virtual void StateChanged() {}
 

@@ -199,18 +199,15 @@ Tcommontools::Tcommontools() {
         ilCommon16.AddDrawn([i](HDC dc, const RECT& rc) { DrawImage(dc, rc, i); });
     for (int i : {kImgTypeRow, kImgFolderRow, kImgRegistry, kImgDelete})
         ilIcons.AddDrawn([i](HDC dc, const RECT& rc) { DrawImage(dc, rc, i); });
-    imgRecycle = MakePicture(32, kImgRecycle);
-    imgDelete = MakePicture(32, kImgDelete);
-    imgMoveTo = MakePicture(32, kImgMoveTo);
-    imgConfirm = MakePicture(32, kImgCheckAll);
-    imgMag = MakePicture(32, kImgScan);
-    imgHelp16 = MakePicture(16, kImgHelp);
+    imgRecycle.reset(MakePicture(32, kImgRecycle));
+    imgDelete.reset(MakePicture(32, kImgDelete));
+    imgMoveTo.reset(MakePicture(32, kImgMoveTo));
+    imgConfirm.reset(MakePicture(32, kImgCheckAll));
+    imgMag.reset(MakePicture(32, kImgScan));
+    imgHelp16.reset(MakePicture(16, kImgHelp));
 }
 
-Tcommontools::~Tcommontools() {
-    for (HBITMAP b : {imgRecycle, imgDelete, imgMoveTo, imgConfirm, imgMag, imgHelp16})
-        if (b) ::DeleteObject(b);
-}
+Tcommontools::~Tcommontools() = default;
 
 TShellFileOp& Tcommontools::ShellFileOp1() {
     if (!shellFileOp_) {

@@ -28,8 +28,7 @@ public:
     ui::ImageList ilCommon16{16};
     ui::ImageList ilIcons{16};
     // 32-pixel pictures of the removal-option panels, the magnifier and the help glyph.
-    HBITMAP imgRecycle = nullptr, imgDelete = nullptr, imgMoveTo = nullptr, imgConfirm = nullptr, imgMag = nullptr,
-            imgHelp16 = nullptr;
+    GdiObject<HBITMAP> imgRecycle, imgDelete, imgMoveTo, imgConfirm, imgMag, imgHelp16;
     // The shared file operation (files only, no confirmation, rename on collision).
     TShellFileOp& ShellFileOp1();
 

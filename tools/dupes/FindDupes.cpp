@@ -176,11 +176,11 @@ void TfrmFindDupes::FormCreate() {
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle);
-    imgDelete.SetBitmap(common.imgDelete);
-    imgMoveTo.SetBitmap(common.imgMoveTo);
-    imgConfirm.SetBitmap(common.imgConfirm);
-    cmdHelp.SetGlyph(common.imgHelp16);
+    imgRecycle.SetBitmap(common.imgRecycle.get());
+    imgDelete.SetBitmap(common.imgDelete.get());
+    imgMoveTo.SetBitmap(common.imgMoveTo.get());
+    imgConfirm.SetBitmap(common.imgConfirm.get());
+    cmdHelp.SetGlyph(common.imgHelp16.get());
     for (ui::ListView* l : {&lvFiles, &lvFolders, &lvExclude, &lvXFiles}) l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
 

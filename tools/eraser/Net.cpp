@@ -124,7 +124,7 @@ void TfrmNet::FormCreate() {
         }
     }
     settings_->Restore();
-    if (HBITMAP glyph = commontools().imgHelp16) cmdHelp.SetGlyph(glyph);
+    if (HBITMAP glyph = commontools().imgHelp16.get()) cmdHelp.SetGlyph(glyph);
 }
 
 std::optional<std::wstring> TfrmNet::CookiesFolder() const { return ShellFolder(L"Cookies"); }

@@ -173,11 +173,11 @@ void TfrmJunk::FormCreate() {
 
     // Pictures and glyphs of the shared module.
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle);
-    imgDelete.SetBitmap(common.imgDelete);
-    imgMoveTo.SetBitmap(common.imgMoveTo);
-    imgMag.SetBitmap(common.imgMag);
-    cmdHelp.SetGlyph(common.imgHelp16);
+    imgRecycle.SetBitmap(common.imgRecycle.get());
+    imgDelete.SetBitmap(common.imgDelete.get());
+    imgMoveTo.SetBitmap(common.imgMoveTo.get());
+    imgMag.SetBitmap(common.imgMag.get());
+    cmdHelp.SetGlyph(common.imgHelp16.get());
     for (ui::ListView* l : {static_cast<ui::ListView*>(&lvScan), &lvFolderFind, &lvFolderExclude})
         l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);

@@ -91,7 +91,7 @@ TfrmRegClean::TfrmRegClean()
     Image2.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgSave); };
     Image2.OnClick = [this] { cbBackup.SetChecked(!cbBackup.Checked()); };
     aviSearch.SetVisible(false);
-    if (HBITMAP glyph = commontools().imgHelp16) cmdHelp.SetGlyph(glyph);
+    if (HBITMAP glyph = commontools().imgHelp16.get()) cmdHelp.SetGlyph(glyph);
 
     lvScanFor.SetSmallImages(commontools().ilCommon16.Handle());
     lvScanFor.AddColumn(L"Location to scan", 164);

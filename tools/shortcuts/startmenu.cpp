@@ -104,7 +104,7 @@ void TfrmStartMenu::FormCreate() {
     imgRecycle.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgRecycle); };
     imgDelete.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgDelete); };
     imgMoveTo.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgMoveTo); };
-    if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16);
+    if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16.get());
     aviSearch.SetVisible(false);
 
     DoShort = ReadRegBool(kLogsSwitchKey, L"DoShort");
