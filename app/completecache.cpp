@@ -13,7 +13,7 @@ int RunCompleteCache() {
     // task logs, otherwise (or when that log cannot be written) to the run error file.
     bool logEvents = true;
     try {
-        logEvents = ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Eraser", L"LogEvents");
+        logEvents = ReadRegBool(L"\\" KES_PRODUCT_KEY L"\\Schedule\\Eraser", L"LogEvents");
     } catch (...) {
     }
     BeginRunErrors(L"Cache completion", logEvents ? kLogEraser : L"");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "core/registry.h"
 
 // Log file names, spelled as they are written.
 inline constexpr const wchar_t* kLogManualJunk = L"Manual_Junk_Log.txt";
@@ -16,7 +17,7 @@ inline constexpr const wchar_t* kLogManualShortcuts = L"Manual_ShortCuts_Log.txt
 inline constexpr const wchar_t* kLogManualUninstallers = L"Manual_Uninstallers_Log.txt";
 inline constexpr const wchar_t* kLogManualDupes = L"Manual_Dupes_Log.txt";
 
-inline constexpr const wchar_t* kLogsKey = L"\\Software\\Ostrel\\Kestrune\\Logs";
+inline constexpr const wchar_t* kLogsKey = L"\\" KES_PRODUCT_KEY L"\\Logs";
 
 // Appends text + CR LF (ANSI code page) to the file in the program folder, opening and closing
 // it for the one line. Throws KesError when the line cannot be written.

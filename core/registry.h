@@ -8,8 +8,10 @@
 #include <vector>
 #include "core/winhandle.h"
 
-// The product key under HKEY_CURRENT_USER.
-inline constexpr const wchar_t* kProductKey = L"Software\\Ostrel\\Kestrune";
+// The product key under HKEY_CURRENT_USER. The macro spells it as a literal, so that the keys
+// below it are constants too: L"\\" KES_PRODUCT_KEY L"\\Logs".
+#define KES_PRODUCT_KEY L"Software\\Ostrel\\Kestrune"
+inline constexpr const wchar_t* kProductKey = KES_PRODUCT_KEY;
 
 // "\Software\X" and "Software\X" name the same key: drops leading backslashes.
 std::wstring NormalizeKeyPath(const std::wstring& path);

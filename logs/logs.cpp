@@ -15,6 +15,10 @@ namespace {
 
 const wchar_t* const kHeadingIndent = L"           ";   // room for the heading's picture
 const wchar_t* const kHintClear = L"Clear the logged information for this tool";
+// The scheduled tasks' keys, whose "LogEvents" switches the Settings page shows.
+const wchar_t* const kSchedJunkKey = L"\\" KES_PRODUCT_KEY L"\\Schedule\\Junk";
+const wchar_t* const kSchedEraserKey = L"\\" KES_PRODUCT_KEY L"\\Schedule\\Eraser";
+const wchar_t* const kSchedRegistryKey = L"\\" KES_PRODUCT_KEY L"\\Schedule\\Registry";
 const wchar_t* const kHintView = L"View or print this tool's logged information in your default text editor";
 const wchar_t* const kNoEventsMessage = L"No events have been logged for this operation yet.";
 
@@ -461,9 +465,9 @@ void TfrmLogs::LogView(LogPage& page, int index) {
 // --- handlers ---------------------------------------------------------------------------------
 void TfrmLogs::FormShow() {
     if (!settings_.Restored()) settings_.Restore();
-    cbJunkAuto.SetChecked(ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Junk", L"LogEvents"));
-    cbPrivAuto.SetChecked(ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Eraser", L"LogEvents"));
-    cbRegAuto.SetChecked(ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Registry", L"LogEvents"));
+    cbJunkAuto.SetChecked(ReadRegBool(kSchedJunkKey, L"LogEvents"));
+    cbPrivAuto.SetChecked(ReadRegBool(kSchedEraserKey, L"LogEvents"));
+    cbRegAuto.SetChecked(ReadRegBool(kSchedRegistryKey, L"LogEvents"));
     FormActivate();
 }
 
@@ -489,9 +493,9 @@ void TfrmLogs::FormCloseQuery() {
     WriteRegBool(kLogsKey, L"DoUnin", cbUnin.Checked());
     WriteRegBool(kLogsKey, L"DoDupes", cbDupes.Checked());
     WriteRegBool(kLogsKey, L"DoReg", cbReg.Checked());
-    WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Junk", L"LogEvents", cbJunkAuto.Checked());
-    WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Eraser", L"LogEvents", cbPrivAuto.Checked());
-    WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Registry", L"LogEvents", cbRegAuto.Checked());
+    WriteRegBool(kSchedJunkKey, L"LogEvents", cbJunkAuto.Checked());
+    WriteRegBool(kSchedEraserKey, L"LogEvents", cbPrivAuto.Checked());
+    WriteRegBool(kSchedRegistryKey, L"LogEvents", cbRegAuto.Checked());
 }
 
 void TfrmLogs::N8Click() { ui::ShowHelp(HelpTopic); }

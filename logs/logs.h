@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "core/registry.h"
 #include "logs/engine/logstats.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
@@ -130,7 +131,7 @@ public:
     void RunMenuCommand(UINT id);
 
 private:
-    ui::FormSettings settings_{*this, L"software\\Ostrel\\Kestrune\\logs\\Pos"};
+    ui::FormSettings settings_{*this, KES_PRODUCT_KEY L"\\logs\\Pos"};
     std::vector<MenuCommand> menuCommands_;
     HMENU menuBar_ = nullptr;
     int sideImage_ = 0;

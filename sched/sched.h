@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "core/registry.h"
 #include "sched/engine/schedule.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
@@ -91,7 +92,7 @@ public:
     std::function<void(SchedTask)> OpenToolWindow;
 
 private:
-    ui::FormSettings settings_{*this, L"software\\Ostrel\\Kestrune\\schedule\\pos"};
+    ui::FormSettings settings_{*this, KES_PRODUCT_KEY L"\\schedule\\pos"};
     bool creating_ = false;
     void FormCreate();
     void StoreCheckBox(const std::wstring& name, ui::CheckBox& box, std::function<void()> click);

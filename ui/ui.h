@@ -34,7 +34,7 @@
 //       ui::ListView lv{tsFiles, 4, 4, 476, 260, {.checkBoxes = true}};
 //       ui::Button cmdGo{*this, 340, 336, 75, 25, L"&Scan"};
 //       ui::StatusBar sb{*this, {200}};                     // two panels
-//       ui::FormSettings settings{*this, L"software\\Ostrel\\Kestrune\\x\\pos"};  // after the controls it stores
+//       ui::FormSettings settings{*this, KES_PRODUCT_KEY L"\\x\\pos"};  // after the controls it stores
 //   };
 // Result lists that may grow large use {.ownerData = true}: the rows live in the list object.
 // Siblings overlap as in dialogs: the first created is on top and none clips the others.

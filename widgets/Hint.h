@@ -4,12 +4,13 @@
 #error "the foundation, the scanner and the engines never include windows"
 #endif
 #include <string>
+#include "core/registry.h"
 #include "core/winhandle.h"
 #include "ui/ui.h"
 
 // Shows the tip window unless the subject or "All" is switched off under the "Hints" key.
 void ShowHintOnce(const std::wstring& subject, const std::wstring& text);
-inline constexpr const wchar_t* kHintsKey = L"\\Software\\Ostrel\\Kestrune\\Hints";
+inline constexpr const wchar_t* kHintsKey = L"\\" KES_PRODUCT_KEY L"\\Hints";
 
 class TfrmHint : public ui::Form {
 public:

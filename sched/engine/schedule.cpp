@@ -24,7 +24,7 @@ const SchedTaskInfo& TaskInfo(SchedTask task) { return kTaskInfo[static_cast<int
 static std::wstring g_rootOverride;
 
 std::wstring ScheduleRoot() {
-    return g_rootOverride.empty() ? std::wstring(L"Software\\Ostrel\\Kestrune\\Schedule") : g_rootOverride;
+    return g_rootOverride.empty() ? std::wstring(KES_PRODUCT_KEY L"\\Schedule") : g_rootOverride;
 }
 
 void SetScheduleRootOverride(const std::wstring& root) { g_rootOverride = NormalizeKeyPath(root); }

@@ -18,7 +18,7 @@ std::wstring Exe() { return ProductBinFolder() + L"Kestrune.exe"; }
 struct PrivacyKeyGuard {
     bool hadProductKey = KeyExists(HKEY_CURRENT_USER, kProductKey);
     ~PrivacyKeyGuard() {
-        DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\privacy");
+        DeleteKeyTree(HKEY_CURRENT_USER, KES_PRODUCT_KEY L"\\privacy");
         if (!hadProductKey) DeleteKeyTree(HKEY_CURRENT_USER, kProductKey);
     }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/errors.h"
+#include "core/logs.h"
 #include "core/registry.h"
 #include "tests/support/testenv.h"
 
@@ -7,14 +8,14 @@ using namespace kestest;
 
 TEST(Registry, AbsentValuesReadAsDefaultsAndCreateTheKey) {
     ScratchRegistry reg;
-    EXPECT_EQ(ReadRegInteger(L"\\Software\\Ostrel\\Kestrune\\Logs", L"JunkBytes"), 0);
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\Logs"));
-    EXPECT_TRUE(ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Logs", L"DoJunk"));
+    EXPECT_EQ(ReadRegInteger(kLogsKey, L"JunkBytes"), 0);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, KES_PRODUCT_KEY L"\\Logs"));
+    EXPECT_TRUE(ReadRegBool(kLogsKey, L"DoJunk"));
 }
 
 TEST(Registry, RoundTripsAndDeletes) {
     ScratchRegistry reg;
-    const std::wstring key = L"\\Software\\Ostrel\\Kestrune\\Logs";
+    const std::wstring key = kLogsKey;
     WriteRegInteger(key, L"JunkFiles", -5);
     EXPECT_EQ(ReadRegInteger(key, L"JunkFiles"), -5);
     WriteRegBool(key, L"DoJunk", false);
@@ -25,9 +26,9 @@ TEST(Registry, RoundTripsAndDeletes) {
 
 TEST(Registry, WrongTypeFailsWithAClearError) {
     ScratchRegistry reg;
-    WriteRegString(L"Software\\Ostrel\\Kestrune\\Logs", L"JunkBytes", L"lots");
+    WriteRegString(KES_PRODUCT_KEY L"\\Logs", L"JunkBytes", L"lots");
     try {
-        ReadRegInteger(L"Software\\Ostrel\\Kestrune\\Logs", L"JunkBytes");
+        ReadRegInteger(KES_PRODUCT_KEY L"\\Logs", L"JunkBytes");
         FAIL() << "no error";
     } catch (const KesError& e) {
         EXPECT_EQ(e.message(), L"Invalid data type for 'JunkBytes'");

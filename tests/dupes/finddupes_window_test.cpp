@@ -8,6 +8,7 @@
 #include "tests/support/testenv.h"
 #include "tools/dupes/FindDupes.h"
 #include "ui/dialogs.h"
+#include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
 #include "widgets/commontools.h"
 
@@ -25,7 +26,7 @@ struct DupesEnv {
     ShellOpener oldOpener;
     DupesEnv() {
         SetProgramFolderOverride(program.path());
-        WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Hints", L"All", false);
+        WriteRegBool(kHintsKey, L"All", false);
         oldOpener = SetShellOpener([this](const std::wstring& t, const std::wstring&, const std::wstring&) {
             opened.push_back(t);
             return true;

@@ -78,7 +78,7 @@ void WriteIndex(const std::wstring& path, const std::string& text, size_t size) 
 TEST(EraserWindow, EveryOptionClearedStillSetsTheBrowserOptionsAndCompletes) {
     EraserEnv env;
     env.sys.freeSpace = {5'000'000, 4'000'000};   // free space shrank during the run
-    WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Logs", L"DoPriv", false);
+    WriteRegBool(kLogsKey, L"DoPriv", false);
     auto form = env.Make();
     EraserEnv::CheckOnly(*form, {});
     form->seHistory.SetValue(7);

@@ -163,9 +163,9 @@ TEST(RegistrySnapshot, ComparisonReportsEachKindOfChange) {
 
 TEST(RegistrySnapshot, LeavesTheProductKeysOut) {
     RegCase r;
-    RegKey own = r.Key(L"S-1-5-21-7\\Software\\Ostrel\\Kestrune\\Setwarden\\Survival");
+    RegKey own = r.Key(L"S-1-5-21-7\\" KES_PRODUCT_KEY L"\\Setwarden\\Survival");
     SetString(own.get(), L"SurvivedRestart", L"YES");
-    RegKey def = r.Key(L".DEFAULT\\Software\\Ostrel\\Kestrune");
+    RegKey def = r.Key(L".DEFAULT\\" KES_PRODUCT_KEY);
     SetString(def.get(), L"x", L"1");
     RegKey other = r.Key(L"S-1-5-21-7\\Software\\Ostrel\\Other");
     r.Snapshot(L".##1");
@@ -173,14 +173,14 @@ TEST(RegistrySnapshot, LeavesTheProductKeysOut) {
     EXPECT_EQ(r.Lines(L".##1").back(), "40Other");
 
     struct Case { const wchar_t* path; bool ignored; } cases[] = {
-        {L"HKEY_USERS\\S-1-5-21-7\\Software\\Ostrel\\Kestrune", true},
+        {L"HKEY_USERS\\S-1-5-21-7\\" KES_PRODUCT_KEY, true},
         {L"HKEY_USERS\\S-1-5-21-7\\SOFTWARE\\OSTREL\\KESTRUNE", true},
-        {L"HKEY_USERS\\.DEFAULT\\Software\\Ostrel\\Kestrune", true},
-        {L"HKEY_LOCAL_MACHINE\\Software\\Foo\\Software\\Ostrel\\Kestrune\\Setwarden", true},
-        {L"HKEY_USERS\\S-1-5-21-7\\Software\\Ostrel\\Kestrune\\Junk", false},   // below an ignored key: never reached
+        {L"HKEY_USERS\\.DEFAULT\\" KES_PRODUCT_KEY, true},
+        {L"HKEY_LOCAL_MACHINE\\Software\\Foo\\" KES_PRODUCT_KEY L"\\Setwarden", true},
+        {L"HKEY_USERS\\S-1-5-21-7\\" KES_PRODUCT_KEY L"\\Junk", false},   // below an ignored key: never reached
         {L"HKEY_USERS\\S-1-5-21-7\\Software\\Ostrel", false},
-        {L"HKEY_USERS\\S-1-5-21-7\\Classes\\Software\\Ostrel\\Kestrune", false},
-        {L"HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Kestrune", false},
+        {L"HKEY_USERS\\S-1-5-21-7\\Classes\\" KES_PRODUCT_KEY, false},
+        {L"HKEY_LOCAL_MACHINE\\" KES_PRODUCT_KEY, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsIgnoredRegistryKey(c.path, DefaultKeysToIgnore()), c.ignored) << Narrow(c.path);
 }

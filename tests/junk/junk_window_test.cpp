@@ -9,6 +9,7 @@
 #include "tests/support/testenv.h"
 #include "tools/junk/junk.h"
 #include "ui/dialogs.h"
+#include "widgets/Hint.h"
 
 using namespace kestest;
 
@@ -30,7 +31,7 @@ struct JunkEnv {
         oldTmp = buf;
         ::CreateDirectoryW(L"X:\\Temp", nullptr);
         ::SetEnvironmentVariableW(L"TMP", L"X:\\Temp");
-        WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Hints", L"All", false);
+        WriteRegBool(kHintsKey, L"All", false);
     }
     ~JunkEnv() {
         ::SetEnvironmentVariableW(L"TMP", oldTmp.c_str());

@@ -8,6 +8,7 @@
 #include "tests/support/testenv.h"
 #include "tools/junk/junk.h"
 #include "ui/dialogs.h"
+#include "widgets/Hint.h"
 
 using namespace kestest;
 
@@ -20,7 +21,7 @@ struct ListEnv {
     ui::DialogScript dialogs;
     ListEnv() {
         SetProgramFolderOverride(logs.path());
-        WriteRegBool(L"\\Software\\Ostrel\\Kestrune\\Hints", L"All", false);
+        WriteRegBool(kHintsKey, L"All", false);
     }
     ~ListEnv() { SetProgramFolderOverride(L""); }
     // Only X: is scanned, for *.tmp files, nothing else.

@@ -10,7 +10,7 @@
 
 namespace {
 
-const wchar_t* const kSchedJunk = L"\\Software\\Ostrel\\Kestrune\\Schedule\\Junk";
+const wchar_t* const kSchedJunk = L"\\" KES_PRODUCT_KEY L"\\Schedule\\Junk";
 
 // A scratch registry and program folder for every test.
 class LogsTest : public ::testing::Test {
@@ -222,7 +222,7 @@ TEST_F(LogsTest, SwitchesWrittenAtClose) {
     RegKey k = OpenKey(HKEY_CURRENT_USER, kLogsKey + 1, false);
     EXPECT_TRUE(ValueExists(k.get(), L"DoReg"));
     EXPECT_TRUE(ReadRegBool(kSchedJunk, L"LogEvents"));
-    EXPECT_TRUE(ReadRegBool(L"\\Software\\Ostrel\\Kestrune\\Schedule\\Registry", L"LogEvents"));
+    EXPECT_TRUE(ReadRegBool(L"\\" KES_PRODUCT_KEY L"\\Schedule\\Registry", L"LogEvents"));
 }
 
 }  // namespace

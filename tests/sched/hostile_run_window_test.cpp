@@ -11,6 +11,7 @@
 #include <optional>
 #include "tools/eraser/engine/completecache.h"
 #include "core/common.h"
+#include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
@@ -162,7 +163,7 @@ TEST_F(HostileRun, AnUnwritableLogEndsTheRunWithAnErrorInTheRunErrorFile) {
 TEST_F(HostileRun, ACounterOfTheWrongTypeIsLoggedAndTheRestIsSaved) {
     kestest::ExtraDrive drive{L'X'};
     std::wstring junk = JunkTask(drive);
-    WriteRegString(L"\\Software\\Ostrel\\Kestrune\\Logs", L"JunkBytes", L"lots");
+    WriteRegString(kLogsKey, L"JunkBytes", L"lots");
 
     RunExpectingError(L"/CLEANJUNK");
     EXPECT_EQ(::GetFileAttributesW(junk.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -173,7 +174,7 @@ TEST_F(HostileRun, ACounterOfTheWrongTypeIsLoggedAndTheRestIsSaved) {
     EXPECT_FALSE(Contains(log, "OPERATION COMPLETE")) << log;
     EXPECT_TRUE(Contains(log, "OPERATION ENDED WITH ERRORS: ")) << log;
     // The other counter, the settings and the time of the run are still saved.
-    EXPECT_EQ(ReadRegInteger(L"\\Software\\Ostrel\\Kestrune\\Logs", L"JunkFiles"), 1);
+    EXPECT_EQ(ReadRegInteger(kLogsKey, L"JunkFiles"), 1);
     EXPECT_EQ(ReadRegString(kJunkKey, L"Drives"), L"X");
     EXPECT_TRUE(ReadDateTimeValue(TaskKey(SchedTask::Junk), L"LastRan"));
     EXPECT_TRUE(ErrorFile().empty());

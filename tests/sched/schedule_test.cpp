@@ -38,7 +38,7 @@ TEST(ScheduleDateTime, EncodingMatchesTheDayCountAndRoundTrips) {
 
 TEST(ScheduleDateTime, StoredAsEightLittleEndianBytes) {
     kestest::ScratchRegistry reg;
-    const std::wstring key = L"Software\\Ostrel\\Kestrune\\Schedule\\Junk";
+    const std::wstring key = KES_PRODUCT_KEY L"\\Schedule\\Junk";
     double v = DT(2024, 1, 10, 14, 20, 5, 250);
     WriteDateTimeValue(key, L"LastRan", v);
     RegKey k = OpenKey(HKEY_CURRENT_USER, key, false);

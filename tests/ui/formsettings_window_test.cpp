@@ -7,7 +7,7 @@
 
 namespace {
 
-const wchar_t* const kKey = L"software\\Ostrel\\Kestrune\\junk\\pos";
+const wchar_t* const kKey = KES_PRODUCT_KEY L"\\junk\\pos";
 
 struct OptionsForm : ui::Form {
     OptionsForm() : ui::Form(L"Options", 300, 200, ui::FormStyle::Sizeable) {

@@ -23,7 +23,7 @@ struct ListForm : ui::Form {
         list.AddColumn(L"Description", 150);
     }
 };
-const wchar_t* kList = L"\\software\\Ostrel\\Kestrune\\junk\\folders";
+const wchar_t* kList = L"\\" KES_PRODUCT_KEY L"\\junk\\folders";
 }  // namespace
 
 TEST(CheckedList, NeverSavedKeepsBuiltInRowsAllChecked) {
@@ -122,13 +122,13 @@ TEST(CheckedList, FixedDrivesCheckedOnFirstUseOnly) {
     f.list.AddItem(L"KESTEST-X (X:)");
     f.list.AddItem(L" (Y:)");
     f.list.AddItem(L" (Z:)");   // under Wine the host's whole file system: never checked for the user
-    CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\junk", L"pos", f.list);
+    CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\junk", L"pos", f.list);
     EXPECT_TRUE(f.list.Checked(0));
     EXPECT_FALSE(f.list.Checked(1));
     EXPECT_FALSE(f.list.Checked(2));
     f.list.SetChecked(0, false);
-    OpenKey(HKEY_CURRENT_USER, L"software\\Ostrel\\Kestrune\\junk\\pos", true);
-    CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\junk", L"pos", f.list);
+    OpenKey(HKEY_CURRENT_USER, KES_PRODUCT_KEY L"\\junk\\pos", true);
+    CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\junk", L"pos", f.list);
     EXPECT_FALSE(f.list.Checked(0));
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\Kestrune\\logs";
 constexpr UINT_PTR kReloadTimer = 1;
 constexpr const wchar_t* kGoneText = L"The file you have selected no longer exists.";
 constexpr const wchar_t* kReviewHint = L"Double-click a file to review";
@@ -295,7 +294,7 @@ void TfrmFindDupes::FormCreate() {
     dupFile_ = folder + kDuplicateFilesName;
     newFile_ = folder + kNewDuplicateFilesName;
     skipFile_ = folder + kFilesToSkipName;
-    LogDupes = ReadRegBool(kLogsSwitchKey, L"DoDupes");
+    LogDupes = ReadRegBool(kLogsKey, L"DoDupes");
 
     // Events.
     btnSearch.OnClick = [this] { btnSearchClick(); };
@@ -430,7 +429,7 @@ void TfrmFindDupes::BuildMenus() {
 
 void TfrmFindDupes::FormShow() {
     shown_ = true;
-    LogDupes = ReadRegBool(kLogsSwitchKey, L"DoDupes");
+    LogDupes = ReadRegBool(kLogsKey, L"DoDupes");
     RemovedBytes = 0;
     RemovedFiles = 0;
     if (LogDupes) WriteSessionOpen(kLogManualDupes, L"SESSION START: ");

@@ -112,7 +112,7 @@ TfrmNet::TfrmNet(EraserSystem* system)
 TfrmNet::~TfrmNet() = default;
 
 void TfrmNet::FormCreate() {
-    DoPriv = ReadRegBool(L"\\software\\Ostrel\\kestrune\\logs", L"DoPriv");
+    DoPriv = ReadRegBool(kLogsKey, L"DoPriv");
     // The browser's own settings first; the "5.0" keys come later and win.
     for (const wchar_t* sub : {L"Url History", L"Cache", L"5.0\\Url History", L"5.0\\Cache"}) {
         RegKey key = OpenKey(HKEY_CURRENT_USER, InternetSettings(sub), true);

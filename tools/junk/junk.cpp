@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\Kestrune\\logs";
 constexpr const wchar_t* kRemoveItemText =
     L"Are you sure you wish to permanently remove the selected item?  This procedure cannot be reversed.\r\r"
     L"If you would merely like to exclude this item you may do so by \"unchecking\" its corresponding box.";
@@ -182,7 +181,7 @@ void TfrmJunk::FormCreate() {
         l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
 
-    LogJunk = ReadRegBool(kLogsSwitchKey, L"DoJunk");
+    LogJunk = ReadRegBool(kLogsKey, L"DoJunk");
     RemovedBytes = 0;
     RemovedFiles = 0;
 
@@ -380,7 +379,7 @@ void TfrmJunk::ShowToolBar(bool show) { tb.SetVisible(show); }
 
 void TfrmJunk::FormShow() {
     if (!Unattended && LogJunk) WriteSessionOpen(kLogManualJunk, L"OPEN SESSION: ");
-    CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\junk", L"pos", DiskListView1);
+    CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\junk", L"pos", DiskListView1);
 }
 
 // --- the file-type list ----------------------------------------------------------------------

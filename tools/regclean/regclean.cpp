@@ -202,7 +202,7 @@ void TfrmRegClean::FormShow() {
     tb.SetButtonEnabled(cmdRemove, false);
     tsBackup.SetTabVisible(!NTPlatform);
     cbBackup.SetChecked(!NTPlatform);
-    DoReg = ReadRegBool(L"\\software\\Ostrel\\Kestrune\\logs", L"DoReg");
+    DoReg = ReadRegBool(kLogsKey, L"DoReg");
     RemovedCount = 0;
     if (ManualLog()) WriteSessionOpen(kLogManualRegistry, L"SESSION START: ");
     if (!IsAdministrator())

@@ -9,12 +9,13 @@
 #include <string>
 #include "tools/regclean/engine/regscan.h"
 #include "core/regundo.h"
+#include "core/registry.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 
 inline constexpr const wchar_t* kScanCompleted = L"Scan successfully completed.";
 inline constexpr const wchar_t* kScanInterrupted = L"Scan interrupted.";
-inline constexpr const wchar_t* kRegCleanKey = L"\\software\\Ostrel\\Kestrune\\regclean\\pos";
+inline constexpr const wchar_t* kRegCleanKey = L"\\" KES_PRODUCT_KEY L"\\regclean\\pos";
 
 class TfrmRegClean : public ui::Form {
 public:

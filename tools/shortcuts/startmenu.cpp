@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\kestrune\\logs";
 constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
 constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
 constexpr const wchar_t* kMoveFolderText =
@@ -107,7 +106,7 @@ void TfrmStartMenu::FormCreate() {
     if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16.get());
     aviSearch.SetVisible(false);
 
-    DoShort = ReadRegBool(kLogsSwitchKey, L"DoShort");
+    DoShort = ReadRegBool(kLogsKey, L"DoShort");
     Session = ShortcutSession{};
     StartMenus = StartMenuFolders();
     Session.OnLog = [this](const std::wstring& line) { Log(line); };
@@ -215,7 +214,7 @@ void TfrmStartMenu::FormCreate() {
 
 void TfrmStartMenu::FormShow() {
     if (DoShort) WriteSessionOpen(kLogManualShortcuts, L"OPEN SESSION: ");
-    CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\shortcuts", L"pos", DiskListView1);
+    CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\shortcuts", L"pos", DiskListView1);
     DiskListView1.OnItemChecked(0);
     optRecycleClick();
     cbStartMenuClick();

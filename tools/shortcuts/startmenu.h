@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/pump.h"
+#include "core/registry.h"
 #include "tools/shortcuts/engine/linkscan.h"
 #include "widgets/DiskList.h"
 #include "ui/formsettings.h"
@@ -14,8 +15,8 @@
 
 inline constexpr const wchar_t* kStartMenuCaption = L"Find and Fix Invalid Windows Shortcuts";
 inline constexpr const wchar_t* kStartMenuHelpTopic = L"Fixing_and_removing_invalid_Windows_shortcuts";
-inline constexpr const wchar_t* kShortcutsKey = L"\\Software\\Ostrel\\Kestrune\\Shortcuts";
-inline constexpr const wchar_t* kShortcutsPosKey = L"software\\Ostrel\\Kestrune\\shortcuts\\pos";
+inline constexpr const wchar_t* kShortcutsKey = L"\\" KES_PRODUCT_KEY L"\\Shortcuts";
+inline constexpr const wchar_t* kShortcutsPosKey = KES_PRODUCT_KEY L"\\shortcuts\\pos";
 inline constexpr const wchar_t* kFixedAllText =
     L"Kestrune has successfully repaired the shortcuts for which new matching targets were found.";
 

@@ -2,6 +2,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/registry.h"
 #include "scan/ShellLink.h"
 #include "tools/startup/Add.h"
 #include "ui/dialogs.h"
@@ -138,7 +139,7 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     OnMessage = [this](UINT msg, WPARAM, LPARAM) {
         if (msg == WM_SIZE) Relayout();
     };
-    settings_ = std::make_unique<ui::FormSettings>(*this, L"software\\Ostrel\\Kestrune\\StartUp\\pos", true);
+    settings_ = std::make_unique<ui::FormSettings>(*this, KES_PRODUCT_KEY L"\\StartUp\\pos", true);
     AttachSettings(settings_.get());
     for (ui::Button* b : {&cmdDisable, &cmdEnable, &cmdEdit, &cmdDelete}) b->SetEnabled(false);
     RefreshList();

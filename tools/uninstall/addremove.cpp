@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int kW = 600, kH = 340;
-constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\kestrune\\logs";
 }  // namespace
 
 TfrmAddRemove::TfrmAddRemove()
@@ -47,7 +46,7 @@ TfrmAddRemove::TfrmAddRemove()
     OnResize = [this] { Relayout(); };
     SetMinClientSize(360, 200);
     undo_ = std::make_unique<RegUndoFile>(RegUndoFile::DefaultFolder());
-    settings_ = std::make_unique<ui::FormSettings>(*this, L"software\\Ostrel\\Kestrune\\addremove\\pos", true);
+    settings_ = std::make_unique<ui::FormSettings>(*this, KES_PRODUCT_KEY L"\\addremove\\pos", true);
     AttachSettings(settings_.get());
     lvChange();
 }
@@ -103,7 +102,7 @@ void TfrmAddRemove::DoNoAdmin() {
 }
 
 void TfrmAddRemove::FormShow() {
-    DoUnin = ReadRegBool(kLogsSwitchKey, L"DoUnin");
+    DoUnin = ReadRegBool(kLogsKey, L"DoUnin");
     RemovedEntries = 0;
     if (DoUnin) WriteSessionOpen(kLogManualUninstallers, L"SESSION START: ");
     try {

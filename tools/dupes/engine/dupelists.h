@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "core/registry.h"
 #include "tools/dupes/engine/dupesearch.h"
 
-inline constexpr const wchar_t* kDupeListKey = L"\\Software\\Ostrel\\Kestrune\\DupeList";
-inline constexpr const wchar_t* kDupeFilesKey = L"\\software\\Ostrel\\Kestrune\\dupelist\\files";
-inline constexpr const wchar_t* kDupeFoldersKey = L"\\software\\Ostrel\\Kestrune\\dupelist\\folders";
-inline constexpr const wchar_t* kDupeExcludeKey = L"\\software\\Ostrel\\Kestrune\\dupelist\\exclude";
-inline constexpr const wchar_t* kDupeXFilesKey = L"\\software\\Ostrel\\Kestrune\\dupelist\\XFiles";
-inline constexpr const wchar_t* kDupeFormKey = L"software\\Ostrel\\Kestrune\\findupes";
+inline constexpr const wchar_t* kDupeListKey = L"\\" KES_PRODUCT_KEY L"\\DupeList";
+inline constexpr const wchar_t* kDupeFilesKey = L"\\" KES_PRODUCT_KEY L"\\dupelist\\files";
+inline constexpr const wchar_t* kDupeFoldersKey = L"\\" KES_PRODUCT_KEY L"\\dupelist\\folders";
+inline constexpr const wchar_t* kDupeExcludeKey = L"\\" KES_PRODUCT_KEY L"\\dupelist\\exclude";
+inline constexpr const wchar_t* kDupeXFilesKey = L"\\" KES_PRODUCT_KEY L"\\dupelist\\XFiles";
+inline constexpr const wchar_t* kDupeFormKey = KES_PRODUCT_KEY L"\\findupes";
 inline constexpr const wchar_t* kDupeFormSection = L"dupelist";
 
 inline constexpr const wchar_t* kDuplicateFilesName = L"Duplicate_Files.txt";

@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "core/registry.h"
 
 // --- registry locations ------------------------------------------------------------------------
 inline constexpr const wchar_t* kExplorerKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
 inline constexpr const wchar_t* kShellFoldersKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr const wchar_t* kInternetSettingsKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-inline constexpr const wchar_t* kEraserPrivacyKey = L"software\\Ostrel\\Kestrune\\privacy";
-inline constexpr const wchar_t* kEraserSettingsKey = L"software\\Ostrel\\Kestrune\\privacy\\net";
+inline constexpr const wchar_t* kEraserPrivacyKey = KES_PRODUCT_KEY L"\\privacy";
+inline constexpr const wchar_t* kEraserSettingsKey = KES_PRODUCT_KEY L"\\privacy\\net";
 inline constexpr const wchar_t* kRunOnceKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 inline constexpr const wchar_t* kRunOnceValue = L"Kestrune Cache Cleanup";
 

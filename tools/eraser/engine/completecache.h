@@ -3,8 +3,9 @@
 #pragma once
 #include <functional>
 #include <string>
+#include "core/registry.h"
 
-inline constexpr const wchar_t* kPrivacyKey = L"\\software\\Ostrel\\Kestrune\\privacy";
+inline constexpr const wchar_t* kPrivacyKey = L"\\" KES_PRODUCT_KEY L"\\privacy";
 
 // Empties each recorded folder ("Cookies", "Cache", "History", in this order) and deletes its
 // value whatever the outcome. A record naming a folder that may not be emptied wholesale (a

@@ -6,6 +6,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/registry.h"
+#include "tools/installmon/engine/session.h"
 
 namespace {
 
@@ -234,7 +235,8 @@ std::vector<RegistryRoot> DefaultRegistryRoots() {
 }
 
 std::vector<std::wstring> DefaultKeysToIgnore() {
-    return {L"HKEY_CURRENT_USER\\SOFTWARE\\OSTREL\\KESTRUNE", L"HKEY_USERS\\.DEFAULT\\SOFTWARE\\OSTREL\\KESTRUNE"};
+    const std::wstring product = UpperCase(kProductKey);
+    return {L"HKEY_CURRENT_USER\\" + product, L"HKEY_USERS\\.DEFAULT\\" + product};
 }
 
 bool IsIgnoredRegistryKey(const std::wstring& fullPath, const std::vector<std::wstring>& keysToIgnore) {
@@ -246,9 +248,10 @@ bool IsIgnoredRegistryKey(const std::wstring& fullPath, const std::vector<std::w
                            [](wchar_t a, wchar_t b) { return std::towlower(a) == b; });
     if (hit == fullPath.end()) return false;
     std::wstring upper = UpperCase(fullPath);
-    if (upper.find(L"SOFTWARE\\OSTREL\\KESTRUNE\\SETWARDEN") != std::wstring::npos) return true;
+    static const std::wstring session = UpperCase(kSetwardenKey);
+    if (upper.find(session) != std::wstring::npos) return true;
     // HKEY_USERS\<user>\Software\Ostrel\Kestrune
-    static const std::wstring users = L"HKEY_USERS\\", product = L"\\SOFTWARE\\OSTREL\\KESTRUNE";
+    static const std::wstring users = L"HKEY_USERS\\", product = L"\\" + UpperCase(kProductKey);
     if (upper.compare(0, users.size(), users) == 0 && upper.size() > users.size() + product.size() &&
         upper.compare(upper.size() - product.size(), product.size(), product) == 0) {
         std::wstring user = upper.substr(users.size(), upper.size() - product.size() - users.size());

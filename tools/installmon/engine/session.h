@@ -7,13 +7,14 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/registry.h"
 #include "tools/installmon/engine/in32INIu.h"
 #include "tools/installmon/engine/in32Regu.h"
 #include "tools/installmon/engine/in32allU.h"
 #include "tools/installmon/engine/in32dsku.h"
 
 // Under HKEY_CURRENT_USER.
-inline constexpr const wchar_t* kSetwardenKey = L"Software\\Ostrel\\Kestrune\\Setwarden";
+inline constexpr const wchar_t* kSetwardenKey = KES_PRODUCT_KEY L"\\Setwarden";
 
 // --- the settings: an INI-style view of the key, every value a string, a section a subkey -----
 // section "" is the key itself; subkey names are matched with case ignored.

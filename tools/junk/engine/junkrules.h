@@ -9,13 +9,14 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include "core/registry.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 
-inline constexpr const wchar_t* kJunkKey = L"\\Software\\Ostrel\\Kestrune\\Junk";
-inline constexpr const wchar_t* kJunkFoldersKey = L"\\software\\Ostrel\\Kestrune\\junk\\folders";
-inline constexpr const wchar_t* kJunkExcludedKey = L"\\software\\Ostrel\\Kestrune\\junk\\excluded_folders";
-inline constexpr const wchar_t* kJunkPosKey = L"software\\Ostrel\\Kestrune\\junk\\pos";
+inline constexpr const wchar_t* kJunkKey = L"\\" KES_PRODUCT_KEY L"\\Junk";
+inline constexpr const wchar_t* kJunkFoldersKey = L"\\" KES_PRODUCT_KEY L"\\junk\\folders";
+inline constexpr const wchar_t* kJunkExcludedKey = L"\\" KES_PRODUCT_KEY L"\\junk\\excluded_folders";
+inline constexpr const wchar_t* kJunkPosKey = KES_PRODUCT_KEY L"\\junk\\pos";
 
 extern const wchar_t* const kDefaultScanFor;
 extern const wchar_t* const kDefaultScanDesc;
