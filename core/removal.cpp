@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <mutex>
 #include "core/paths.h"
+#include "core/proclock.h"
 #include "core/winhandle.h"
 
 namespace {
@@ -33,6 +34,9 @@ std::wstring ErrorText(DWORD code) {
 }
 
 bool IsGoneError(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
+
+// Every start of the program takes this lock around the shell's recycle call (see RecycleFiles).
+const wchar_t* const kRecycleLockName = L"Recycle";
 
 // The listing's attributes of one item: under Wine only a listing marks a link to a folder.
 DWORD ListedAttributes(const std::wstring& extended) {
@@ -736,6 +740,7 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         size_t index;
         CanonicalPath item;
         ItemInfo info;
+        bool gone = false;   // gone before the shell's call: someone else removed it
     };
     std::vector<Admitted> toRecycle;
     // A folder with several of the files is listed once; a file alone in its folder is looked up.
@@ -793,10 +798,33 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
     }
     if (toRecycle.empty()) return results;
 
-    // The shell takes the lot in one call.
-    std::vector<std::wstring> paths;
-    for (const auto& a : toRecycle) paths.push_back(a.item.path);
-    ShellRecycle(paths);
+    // The shell takes the lot in one call. Another start of the program may be removing the
+    // same files: what is still there is looked at under the lock every start takes for this
+    // call, so a file gone by then was removed by someone else and is reported Vanished, and a
+    // file gone after the call went with it. (The shell would also refuse the whole call for one
+    // missing file, and report a missing file's recycling as its own failure.)
+    int rc = 0;
+    bool alone = false;
+    {
+        ProcessLock turn(kRecycleLockName, kRemovalLockWaitMs);
+        alone = turn.Held();
+        std::unordered_map<std::wstring, size_t> perParent;
+        for (const auto& a : toRecycle) ++perParent[a.item.Parent()];
+        std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> before;
+        for (const auto& [f, count] : perParent)
+            if (count >= 4)
+                if (auto listing = ListFolder(f); !listing.empty()) before.emplace(f, std::move(listing));
+        std::vector<std::wstring> paths;
+        for (auto& a : toRecycle) {
+            auto listed = before.find(a.item.Parent());
+            a.gone = listed != before.end()
+                         ? listed->second.count(UpperName(a.item.Name())) == 0
+                         : ::GetFileAttributesW(a.item.Extended().c_str()) == INVALID_FILE_ATTRIBUTES;
+            if (a.gone) results[a.index] = Make(files[a.index].path, RemovalOutcome::Vanished);
+            else paths.push_back(a.item.path);
+        }
+        if (!paths.empty()) rc = ShellRecycle(paths);
+    }
     // What is left is seen in one listing of each folder that held several of the files (a name
     // still listed in any letter case counts as left: that file is then tried on its own). A
     // listing that came back empty may have failed, so those files are looked up one by one.
@@ -807,6 +835,7 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         if (count >= 4)
             if (auto listing = ListFolder(f); !listing.empty()) after.emplace(f, std::move(listing));
     for (auto& a : toRecycle) {
+        if (a.gone) continue;
         const std::wstring& given = files[a.index].path;
         auto listed = after.find(a.item.Parent());
         const bool left = listed != after.end()
@@ -815,6 +844,12 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         if (left) {
             // Still there: the shell may have stopped at another file; this one on its own says why.
             results[a.index] = RecycleItem(a.item, a.info, given);
+            continue;
+        }
+        // Without the lock a failed call leaves it open who took a file that is gone: it is not
+        // counted as this call's.
+        if (rc != 0 && !alone) {
+            results[a.index] = Make(given, RemovalOutcome::Vanished);
             continue;
         }
         RemovalResult r = Make(given, RemovalOutcome::Recycled);
@@ -909,14 +944,27 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
         return DeleteItem(item, info, given);   // reported as deleted, never as recycled
     }
     bool aborted = false;
-    int rc = ShellRecycle({item.path}, &aborted);
     const std::wstring ext = item.Extended();
+    int rc = 0;
+    bool alone = false;
+    {
+        // As for a batch: a file gone before the shell's call was removed by someone else, and
+        // the shell's "recycling" of a missing file is no removal of this program's.
+        ProcessLock turn(kRecycleLockName, kRemovalLockWaitMs);
+        alone = turn.Held();
+        if (::GetFileAttributesW(ext.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            DWORD e = ::GetLastError();
+            if (IsGoneError(e)) return Make(given, RemovalOutcome::Vanished);
+        }
+        rc = ShellRecycle({item.path}, &aborted);
+    }
     if (::GetFileAttributesW(ext.c_str()) != INVALID_FILE_ATTRIBUTES) {
         DWORD e = rc ? static_cast<DWORD>(rc) : ERROR_ACCESS_DENIED;
         RemovalResult r = Make(given, RemovalOutcome::Failed, L"the recycle bin refused it", e);
         if (aborted) r.reason = L"the recycle bin refused it (aborted)";
         return r;
     }
+    if (rc != 0 && !alone) return Make(given, RemovalOutcome::Vanished);
     RemovalResult r = Make(given, RemovalOutcome::Recycled);
     r.size = info.size;
     return r;
