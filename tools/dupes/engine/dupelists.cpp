@@ -2,6 +2,7 @@
 #include <cwctype>
 #include "core/common.h"
 #include "core/registry.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 #include "scan/TreeScan.h"
 
@@ -162,37 +163,6 @@ std::wstring FromCodePage(UINT cp, const char* p, size_t n) {
     return out;
 }
 
-std::wstring ErrorText(DWORD code) {
-    wchar_t* buf = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = buf ? Trim(buf) : L"error " + std::to_wstring(code);
-    if (buf) ::LocalFree(buf);
-    return text;
-}
-
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes, std::wstring& error) {
-    UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) {
-        error = path + L": " + ErrorText(::GetLastError());
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0, want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-        if (!::WriteFile(h.get(), bytes.data() + done, want, &n, nullptr) || n == 0) {
-            error = path + L": " + ErrorText(::GetLastError());
-            return false;
-        }
-        done += n;
-    }
-    if (!::FlushFileBuffers(h.get())) {
-        error = path + L": " + ErrorText(::GetLastError());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool WriteResultFiles(const std::vector<ResultRow>& rows, const std::wstring& duplicatesPath,
@@ -202,7 +172,7 @@ bool WriteResultFiles(const std::vector<ResultRow>& rows, const std::wstring& du
         all += ToUtf8(ResultFileLine(r)) + "\r\n";
         if (r.caption.size() > 2 && r.caption[1] == L':') fresh += ToUtf8(r.caption) + "\r\n";
     }
-    return WriteWholeFile(duplicatesPath, all, error) && WriteWholeFile(newListPath, fresh, error);
+    return WriteFileWhole(duplicatesPath, all, error) && WriteFileWhole(newListPath, fresh, error);
 }
 
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {

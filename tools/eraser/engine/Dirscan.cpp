@@ -4,6 +4,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 
 namespace {
@@ -134,26 +135,12 @@ bool TraceFileEraser::StripUrlHistory(const std::wstring& folder, const WIN32_FI
     std::string stripped;
     if (!StripUrlHistoryText(text, stripped)) return true;   // nothing to remove: file untouched
 
-    // Write beside the file and swap it in, so a failed write never leaves a cut-off file.
-    const std::wstring temp = path + L".kes-new";
-    bool ok = false;
-    {
-        UniqueHandle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
-        if (h) {
-            DWORD put = 0;
-            ok = stripped.empty() ||
-                 (::WriteFile(h.get(), stripped.data(), static_cast<DWORD>(stripped.size()), &put, nullptr) &&
-                  put == stripped.size());
-        }
-    }
+    // Written whole beside the file and swapped in: a failed or cut-off write never leaves half
+    // a preference file. A read-only file is left as it is.
     DWORD attrs = ::GetFileAttributesW(path.c_str());
-    if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) ok = false;
-    if (ok) ok = ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) {
-        ::DeleteFileW(temp.c_str());
+    std::wstring error;
+    if ((attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) || !WriteFileWhole(path, stripped, error))
         FailedFiles.push_back(path);
-    }
     return true;
 }
 
