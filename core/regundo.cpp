@@ -4,6 +4,8 @@
 #include <cwchar>
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 
 namespace regfile {
@@ -150,44 +152,66 @@ static std::wstring KeyHeading(const std::wstring& rootName, const std::wstring&
 
 bool RegUndoFile::Write(const std::wstring& text) {
     ::CreateDirectoryW(ExcludeTrailingBackslash(folder_).c_str(), nullptr);
-    UniqueHandle f(::CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) {
-        lastError_ = L"The undo file " + path_ + L" cannot be written: " + SystemErrorText(::GetLastError());
+    std::wstring all = L"\xFEFF" + std::wstring(regfile::kHeader) + L"\r\n\r\n" + text_ + text;
+    try {
+        WholeFileWriter out(path_);
+        out.Write(all.data(), all.size() * sizeof(wchar_t));
+        out.Commit();
+    } catch (const KesError& e) {
+        lastError_ = L"The undo file was not written. " + e.message();
         return false;
     }
-    LARGE_INTEGER size{};
-    ::GetFileSizeEx(f.get(), &size);
-    std::wstring all;
-    if (size.QuadPart == 0) all = L"\xFEFF" + std::wstring(regfile::kHeader) + L"\r\n\r\n";
-    all += text;
-    DWORD bytes = static_cast<DWORD>(all.size() * sizeof(wchar_t)), written = 0;
-    if (!::WriteFile(f.get(), all.data(), bytes, &written, nullptr) || written != bytes || !::FlushFileBuffers(f.get())) {
-        lastError_ = L"The undo file " + path_ + L" cannot be written: " + SystemErrorText(::GetLastError());
-        return false;
-    }
+    text_ += text;
     created_ = true;
+    return true;
+}
+
+std::wstring RegUndoFile::SavedKey(const UndoValue& v) {
+    return UpperCase(v.rootName + L"\\" + NormalizeKeyPath(v.keyPath)) + L'\0' + v.name;
+}
+
+bool RegUndoFile::ValueEntry(const UndoValue& v, std::wstring& text, RegValue& data) {
+    if (!regfile::KeyPathWritable(v.keyPath)) {
+        lastError_ = L"The key " + OneLineName(v.rootName + L"\\" + NormalizeKeyPath(v.keyPath)) +
+                     L" has a line break in its name, which an undo file cannot hold.";
+        return false;
+    }
+    RegKey key = OpenKey(v.root, NormalizeKeyPath(v.keyPath), false, KEY_QUERY_VALUE);
+    if (!key) {
+        lastError_ = L"The key " + v.rootName + L"\\" + NormalizeKeyPath(v.keyPath) + L" cannot be opened.";
+        return false;
+    }
+    std::optional<RegValue> value = QueryValue(key.get(), v.name);
+    if (!value) {
+        lastError_ = L"The value " + OneLineName(v.name) + L" cannot be read.";
+        return false;
+    }
+    data = *value;
+    text = KeyHeading(v.rootName, v.keyPath) + regfile::ValueLine(v.name, *value) + L"\r\n\r\n";
+    return true;
+}
+
+bool RegUndoFile::AppendValues(const std::vector<UndoValue>& values) {
+    std::wstring text;
+    std::vector<std::pair<std::wstring, RegValue>> added;
+    for (const UndoValue& v : values) {
+        std::wstring entry;
+        RegValue data;
+        if (!ValueEntry(v, entry, data)) return false;
+        auto it = saved_.find(SavedKey(v));
+        if (it != saved_.end() && it->second.type == data.type && it->second.data == data.data) continue;
+        text += entry;
+        added.emplace_back(SavedKey(v), std::move(data));
+    }
+    if (added.empty()) return true;
+    if (!Write(text)) return false;
+    for (auto& [k, data] : added) saved_[k] = std::move(data);
     return true;
 }
 
 bool RegUndoFile::AppendValue(HKEY root, const std::wstring& rootName, const std::wstring& keyPath,
                               const std::wstring& name) {
-    if (!regfile::KeyPathWritable(keyPath)) {
-        lastError_ = L"The key " + OneLineName(rootName + L"\\" + NormalizeKeyPath(keyPath)) +
-                     L" has a line break in its name, which an undo file cannot hold.";
-        return false;
-    }
-    RegKey key = OpenKey(root, NormalizeKeyPath(keyPath), false, KEY_QUERY_VALUE);
-    if (!key) {
-        lastError_ = L"The key " + rootName + L"\\" + NormalizeKeyPath(keyPath) + L" cannot be opened.";
-        return false;
-    }
-    std::optional<RegValue> v = QueryValue(key.get(), name);
-    if (!v) {
-        lastError_ = L"The value " + OneLineName(name) + L" cannot be read.";
-        return false;
-    }
-    return Write(KeyHeading(rootName, keyPath) + regfile::ValueLine(name, *v) + L"\r\n\r\n");
+    return AppendValues({UndoValue{root, rootName, keyPath, name}});
 }
 
 bool RegUndoFile::AppendTree(HKEY key, const std::wstring& fullName, std::wstring& text, int depth) {

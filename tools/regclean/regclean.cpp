@@ -394,6 +394,14 @@ void TfrmRegClean::ScanRegistry() {
     ListChanged();
 }
 
+void TfrmRegClean::SaveUndoFor(const std::vector<int>& indices) {
+    std::vector<RegRow> rows;
+    for (int i : indices) rows.push_back(RowAt(i));
+    bool hadUndo = undo_->Created();
+    SaveRowValues(rows, *undo_);
+    if (!hadUndo && undo_->Created()) LogLine(L"  Undo file: " + undo_->Path());
+}
+
 TfrmRegClean::RowOutcome TfrmRegClean::RemoveRow(int index) {
     RegRow row = RowAt(index);
     std::wstring rootName, keyPath;
@@ -437,6 +445,7 @@ void TfrmRegClean::Remove_Selected() {
         if (ui::MessageBox(q, ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
             return;
     }
+    SaveUndoFor(lv.SelectedIndices());
     int i = 0, failed = 0, firstRemoved = -1;
     while (lv.SelectedCount() > 0 && i < lv.Count()) {
         if (!lv.Selected(i)) {
@@ -483,6 +492,9 @@ void TfrmRegClean::Remove_All() {
     }
     std::vector<int> kept;
     int count = lv.Count();
+    std::vector<int> all(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) all[static_cast<size_t>(i)] = i;
+    SaveUndoFor(all);
     for (int i = 0; i < count; ++i)
         if (RemoveRow(i) == RowOutcome::Kept) kept.push_back(i);
     lv.BeginUpdate();

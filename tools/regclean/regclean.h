@@ -77,6 +77,8 @@ public:
 private:
     enum class RowOutcome { Removed, Gone, Kept };
     RowOutcome RemoveRow(int index);
+    // The undo file takes the rows' values in one write before the first is removed.
+    void SaveUndoFor(const std::vector<int>& rows);
     void AddRow(const RegRow& row);
     RegRow RowAt(int index) const;
     void ListChanged();
