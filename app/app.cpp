@@ -5,6 +5,7 @@
 #include "app/completecache.h"
 #include "widgets/help.h"
 #include "app/Navigator.h"
+#include "app/writeloop.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/winhandle.h"
@@ -36,6 +37,7 @@ AppMode ModeFromArguments(const std::vector<std::wstring>& args) {
 std::wstring HelpFileName() { return ProgramFolder() + L"Kestrune.hlp"; }
 
 int RunKestrune(HINSTANCE instance) {
+    RunTestWriteLoopIfAsked();
     AppMode mode = ModeFromArguments(CommandLineArguments());
     if (mode == AppMode::Unknown) return 0;   // not a switch of this program: nothing is shown
 
