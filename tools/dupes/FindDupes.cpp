@@ -766,6 +766,8 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
     ShowFoundTotals();
     ShowToolBar(FileListView1.Count() > 0);
     UpdateActions();
+    // What a damaged list lost is said once; the rest of it is shown.
+    if (!list.problem.empty()) ui::MessageBox(list.problem, ui::ApplicationTitle(), ui::MsgIcon::Warning);
 }
 
 // --- the result list ---------------------------------------------------------------------------
