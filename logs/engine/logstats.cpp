@@ -7,19 +7,33 @@
 #include "core/registry.h"
 #include "core/winhandle.h"
 
-LogStatistics ReadStatistics() {
+LogStatistics ReadStatistics(std::vector<std::wstring>* unreadable) {
     LogStatistics s;
-    s.junkBytes = ReadCounter(L"JunkBytes");
-    s.junkFiles = ReadCounter(L"JunkFiles");
-    s.eraserBytes = ReadCounter(L"EraserBytes");
-    s.shortBytes = ReadCounter(L"ShortBytes");
-    s.shortFixed = ReadCounter(L"ShortFixed");
-    s.shortRemoved = ReadCounter(L"ShortRemoved");
-    s.uninItems = ReadCounter(L"UninItems");
-    s.dupeBytes = ReadCounter(L"DupeBytes");
-    s.dupeFiles = ReadCounter(L"DupeFiles");
-    s.regRefs = ReadCounter(L"RegRefs");
+    auto read = [&](const wchar_t* name, uint32_t& into) {
+        try {
+            into = ReadCounter(name);
+        } catch (const KesError&) {
+            into = 0;
+            if (unreadable) unreadable->push_back(name);
+        }
+    };
+    read(L"JunkBytes", s.junkBytes);
+    read(L"JunkFiles", s.junkFiles);
+    read(L"EraserBytes", s.eraserBytes);
+    read(L"ShortBytes", s.shortBytes);
+    read(L"ShortFixed", s.shortFixed);
+    read(L"ShortRemoved", s.shortRemoved);
+    read(L"UninItems", s.uninItems);
+    read(L"DupeBytes", s.dupeBytes);
+    read(L"DupeFiles", s.dupeFiles);
+    read(L"RegRefs", s.regRefs);
     return s;
+}
+
+std::wstring UnreadableCountersText(const std::vector<std::wstring>& names) {
+    std::wstring list;
+    for (const auto& n : names) list += (list.empty() ? L"\"" : L", \"") + n + L"\"";
+    return L"These statistics hold no number and are shown as 0 until they are reset: " + list + L".";
 }
 
 std::wstring SpaceText(uint64_t bytes) {
@@ -82,6 +96,9 @@ std::wstring FromAnsi(const std::string& bytes) {
     int len = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(len), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), len);
+    // A damaged log may hold NUL bytes: a pane would end its text at the first one.
+    for (auto& c : text)
+        if (c == L'\0') c = L' ';
     return text;
 }
 
