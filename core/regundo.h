@@ -34,6 +34,13 @@ std::wstring OneLineName(const std::wstring& name);
 // mark and "Windows Registry Editor Version 5.00", or the older ANSI "REGEDIT4").
 bool IsRegistryEditorFile(const std::wstring& path);
 
+// Whether the file is a whole registry editor file that can be imported: the header, then only
+// key headings, value lines (quoted text, dword:, hex: and hex(n): data with their continued
+// lines, deletions) and comments, and a line end at the very end. A file cut short, with NUL
+// characters, stray text or a broken value is refused: `why` then says what is wrong and where,
+// and nothing of it should be imported, since a half file would restore half a registry.
+bool CheckRegistryEditorFile(const std::wstring& path, std::wstring& why);
+
 // The registry root for a hive name ("HKEY_CURRENT_USER", ...), or nullptr.
 HKEY RootFromName(const std::wstring& rootName);
 

@@ -571,8 +571,8 @@ bool TfrmRegClean::RestoreRegistry(bool silent) {
     }
     std::wstring error;
     bool ok = false;
-    if (!IsRegistryEditorFile(target)) {
-        error = L"The backup file " + target + L" is not a registry editor file.";
+    // A damaged backup is never handed to the editor: it would build the registry anew from half of it.
+    if (!CheckRegistryEditorFile(target, error)) {
     } else {
         sb.SetPanelText(0, L"Restoring Registry");
         busy_ = true;

@@ -370,9 +370,10 @@ bool ExportRegistry(const RegistryEditor& editor, HWND owner, const std::wstring
         ::DeleteFileW(temp.c_str());
         return false;
     }
-    if (!IsRegistryEditorFile(temp)) {
+    std::wstring why;
+    if (!CheckRegistryEditorFile(temp, why)) {
+        error = IsRegistryEditorFile(temp) ? why : L"The registry editor wrote no backup file.";
         ::DeleteFileW(temp.c_str());
-        error = L"The registry editor wrote no backup file.";
         return false;
     }
     DWORD code = 0;
