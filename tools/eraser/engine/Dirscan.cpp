@@ -1,6 +1,7 @@
 #include "tools/eraser/engine/Dirscan.h"
 
 #include <cwctype>
+#include <unordered_set>
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/paths.h"
@@ -201,8 +202,26 @@ std::optional<std::wstring> IndexedFolder(const std::wstring& folderIn, const st
 }
 
 int EraseIndexedFolders(const std::wstring& folder, const std::vector<std::wstring>& names, TraceFileEraser& eraser) {
+    // The folders that are there, by name as the system would open it: a damaged index names the
+    // same text many times, and names mostly nothing; each candidate is looked at closely once.
+    std::unordered_set<std::wstring> present;
+    {
+        WIN32_FIND_DATAW fd;
+        FindHandle h(::FindFirstFileExW((IncludeTrailingBackslash(folder) + L"*").c_str(), FindExInfoStandard, &fd,
+                                        FindExSearchNameMatch, nullptr, 0));
+        if (h.valid())
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+                present.insert(UpperCase(fd.cFileName));
+                if (fd.cAlternateFileName[0]) present.insert(UpperCase(fd.cAlternateFileName));
+            } while (::FindNextFileW(h.get(), &fd));
+    }
+    std::unordered_set<std::wstring> seen;
     int walked = 0;
     for (const auto& name : names) {
+        std::wstring opened = name;
+        while (!opened.empty() && (opened.back() == L'.' || opened.back() == L' ')) opened.pop_back();
+        if (!present.count(UpperCase(opened)) || !seen.insert(name).second) continue;
         auto sub = IndexedFolder(folder, name);
         if (!sub) continue;
         ScanDirectory(*sub + L"\\", L"*.*", eraser.DeleteCallback());
