@@ -803,45 +803,44 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
     // call, so a file gone by then was removed by someone else and is reported Vanished, and a
     // file gone after the call went with it. (The shell would also refuse the whole call for one
     // missing file, and report a missing file's recycling as its own failure.)
+    // One listing of each folder that holds several of the files (a name still listed in any
+    // letter case counts as there); the others are looked up one by one, and so are the files of
+    // a folder whose listing came back empty, which may have failed.
+    using Listings = std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>>;
+    auto listFolders = [&] {
+        std::unordered_map<std::wstring, size_t> perFolder;
+        for (const auto& a : toRecycle) ++perFolder[a.item.Parent()];
+        Listings listed;
+        for (const auto& [f, count] : perFolder)
+            if (count >= 4)
+                if (auto listing = ListFolder(f); !listing.empty()) listed.emplace(f, std::move(listing));
+        return listed;
+    };
+    auto present = [](const Admitted& a, const Listings& listed) {
+        auto l = listed.find(a.item.Parent());
+        return l != listed.end() ? l->second.count(UpperName(a.item.Name())) > 0
+                                 : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
     int rc = 0;
     bool alone = false;
     {
         ProcessLock turn(kRecycleLockName, kRemovalLockWaitMs);
         alone = turn.Held();
-        std::unordered_map<std::wstring, size_t> perParent;
-        for (const auto& a : toRecycle) ++perParent[a.item.Parent()];
-        std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> before;
-        for (const auto& [f, count] : perParent)
-            if (count >= 4)
-                if (auto listing = ListFolder(f); !listing.empty()) before.emplace(f, std::move(listing));
+        auto before = listFolders();
         std::vector<std::wstring> paths;
         for (auto& a : toRecycle) {
-            auto listed = before.find(a.item.Parent());
-            a.gone = listed != before.end()
-                         ? listed->second.count(UpperName(a.item.Name())) == 0
-                         : ::GetFileAttributesW(a.item.Extended().c_str()) == INVALID_FILE_ATTRIBUTES;
+            a.gone = !present(a, before);
             if (a.gone) results[a.index] = Make(files[a.index].path, RemovalOutcome::Vanished);
             else paths.push_back(a.item.path);
         }
         if (!paths.empty()) rc = ShellRecycle(paths);
     }
-    // What is left is seen in one listing of each folder that held several of the files (a name
-    // still listed in any letter case counts as left: that file is then tried on its own). A
-    // listing that came back empty may have failed, so those files are looked up one by one.
-    std::unordered_map<std::wstring, size_t> recycledPerFolder;
-    for (const auto& a : toRecycle) ++recycledPerFolder[a.item.Parent()];
-    std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> after;
-    for (const auto& [f, count] : recycledPerFolder)
-        if (count >= 4)
-            if (auto listing = ListFolder(f); !listing.empty()) after.emplace(f, std::move(listing));
+    // What is left is seen the same way: a file still there is then tried on its own.
+    auto after = listFolders();
     for (auto& a : toRecycle) {
         if (a.gone) continue;
         const std::wstring& given = files[a.index].path;
-        auto listed = after.find(a.item.Parent());
-        const bool left = listed != after.end()
-                              ? listed->second.count(UpperName(a.item.Name())) > 0
-                              : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (left) {
+        if (present(a, after)) {
             // Still there: the shell may have stopped at another file; this one on its own says why.
             results[a.index] = RecycleItem(a.item, a.info, given);
             continue;

@@ -63,18 +63,7 @@ protected:
         return pi;
     }
     // The exit code, or -1 when the run did not end within the limit (it is then ended).
-    static int Wait(PROCESS_INFORMATION& pi, DWORD timeoutMs = 180000) {
-        UniqueHandle process(pi.hProcess), thread(pi.hThread);
-        bool ended = kestest::PumpUntil([&] { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
-        if (!ended) {
-            ::TerminateProcess(pi.hProcess, 99);
-            ::WaitForSingleObject(pi.hProcess, 5000);
-            return -1;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<int>(code);
-    }
+    static int Wait(PROCESS_INFORMATION& pi, DWORD timeoutMs = 180000) { return kestest::WaitForProgram(pi, timeoutMs); }
     std::string Log(const wchar_t* name) const { return kestest::ReadTextFile(folder / name); }
 
     // Every line of the logs whole; the removal lines name each junk file once as removed, and at

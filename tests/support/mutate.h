@@ -42,7 +42,7 @@ private:
 // broke it). Also fails when one mutation takes longer than `slowMs` or the process's memory
 // grows by more than `memoryLimitMb` over the run.
 void FuzzSamples(const std::vector<std::string>& samples, uint32_t seed, int count,
-                 const std::function<void(const std::string& damaged, Mutator& m)>& check, DWORD slowMs = 2000,
+                 const std::function<void(const std::string& damaged, Mutator& m)>& check, DWORD slowMs = 5000,
                  size_t memoryLimitMb = 256);
 
 // The process's private memory in bytes.

@@ -90,6 +90,8 @@ std::wstring ProductBinFolder();
 // Starts a program with a command line and waits for it; answers its exit code, or -1 when it
 // did not end within the timeout (it is then terminated, so a test never hangs).
 int RunProgram(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000);
+// The same wait for a program started with CreateProcess; closes its handles.
+int WaitForProgram(PROCESS_INFORMATION& pi, DWORD timeoutMs = 60000);
 
 // UTF-8 <-> UTF-16 for test data.
 std::wstring Widen(const std::string& s);
