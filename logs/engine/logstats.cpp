@@ -33,6 +33,7 @@ LogStatistics ReadStatistics(std::vector<std::wstring>* unreadable) {
 std::wstring UnreadableCountersText(const std::vector<std::wstring>& names) {
     std::wstring list;
     for (const auto& n : names) list += (list.empty() ? L"\"" : L", \"") + n + L"\"";
+    if (names.size() == 1) return L"The statistic " + list + L" holds no number and is shown as 0 until it is reset.";
     return L"These statistics hold no number and are shown as 0 until they are reset: " + list + L".";
 }
 
