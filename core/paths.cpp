@@ -23,6 +23,10 @@ void SetProgramFolderOverride(const std::wstring& folder) {
     Override() = folder.empty() ? std::wstring() : IncludeTrailingBackslash(folder);
 }
 
+std::wstring StartupParkingFolder() { return ProgramFolder() + L"StartUp\\Disabled\\"; }
+
+std::wstring CommonStartupParkingFolder() { return ProgramFolder() + L"StartUp\\Disabled (All Users)\\"; }
+
 std::wstring IncludeTrailingBackslash(const std::wstring& path) {
     if (!path.empty() && path.back() == L'\\') return path;
     return path + L'\\';

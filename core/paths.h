@@ -6,6 +6,11 @@
 std::wstring ProgramFolder();
 // Tests point the program folder at a scratch folder; an empty text restores the real one.
 void SetProgramFolderOverride(const std::wstring& folder);
+// Beside the program: where the startup manager parks the disabled entries of the user's and
+// of the all-users StartUp folder (with trailing backslashes). The scans of other tools pass
+// them over: what waits there belongs to a disabled startup entry.
+std::wstring StartupParkingFolder();
+std::wstring CommonStartupParkingFolder();
 
 // Path helpers on Windows paths.
 std::wstring IncludeTrailingBackslash(const std::wstring& path);

@@ -29,6 +29,7 @@ const char* VerdictName(LinkVerdict v) {
     case LinkVerdict::Invalid: return "Invalid";
     case LinkVerdict::Valid: return "Valid";
     case LinkVerdict::InMoveFolder: return "InMoveFolder";
+    case LinkVerdict::Parked: return "Parked";
     case LinkVerdict::Unreadable: return "Unreadable";
     case LinkVerdict::Removable: return "Removable";
     case LinkVerdict::NoPath: return "NoPath";
@@ -180,6 +181,29 @@ TEST(LinkScan, HiddenFoldersAndStopping) {
     scanner.StopRequested = [&] { return found >= 2; };
     scanner.ScanFolder(dir.path());
     EXPECT_EQ(found, 2);
+}
+
+// The startup manager parks a disabled StartUp shortcut beside the program; its target may be
+// gone, but it is that entry's only copy and not the scan's to list.
+TEST(LinkScan, TheStartupManagersParkingFoldersArePassedOver) {
+    ScratchFolder dir;
+    struct ProgramAt {
+        explicit ProgramAt(const std::wstring& f) { SetProgramFolderOverride(f); }
+        ~ProgramAt() { SetProgramFolderOverride(L""); }
+    } program(dir.MakeDir(L"prog"));
+    dir.MakeDir(L"prog\\StartUp\\Disabled");
+    dir.MakeDir(L"prog\\StartUp\\Disabled (All Users)");
+    dir.MakeDir(L"prog\\StartUp\\Disabled Old");
+    dir.MakeDir(L"Links");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled\\Parked.lnk", dir / L"gone\\tool.exe");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled (All Users)\\Shared.lnk", dir / L"gone\\shared.exe");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled Old\\Elsewhere.lnk", dir / L"gone\\old.exe");   // another folder
+    MakeShortcut(dir / L"Links\\Broken.lnk", dir / L"gone\\broken.exe");
+    std::vector<std::wstring> names = ScanRows(dir.path(), {});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Broken", L"Elsewhere"}));
+    LinkRow row;
+    EXPECT_EQ(JudgeShortcut(dir / L"prog\\StartUp\\Disabled\\Parked.lnk", {}, row), LinkVerdict::Parked);
 }
 
 TEST(LinkScan, StartMenuFoldersAreTheShellsOwn) {

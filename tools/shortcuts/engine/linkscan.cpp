@@ -55,8 +55,23 @@ bool LiesInFolder(const std::wstring& file, const std::wstring& folder) {
     return IsPathInside(file, f);
 }
 
+// Where the shortcut file lies decides before anything is read from it.
+static bool PassedOverByPlace(const std::wstring& file, const LinkRuleOptions& options, LinkVerdict& verdict) {
+    if (LiesInFolder(file, options.moveFolder)) {
+        verdict = LinkVerdict::InMoveFolder;
+        return true;
+    }
+    for (const auto& f : options.parkingFolders)
+        if (LiesInFolder(file, f)) {
+            verdict = LinkVerdict::Parked;
+            return true;
+        }
+    return false;
+}
+
 LinkVerdict JudgeLink(const std::wstring& file, const TShellLinkInfo& info, const LinkRuleOptions& options) {
-    if (LiesInFolder(file, options.moveFolder)) return LinkVerdict::InMoveFolder;
+    LinkVerdict placed;
+    if (PassedOverByPlace(file, options, placed)) return placed;
     std::wstring target = Trim(info.PathName);
     if (target.empty()) return LinkVerdict::NoPath;   // also every shell object without a path
     std::wstring expanded = ExpandEnvironment(target);
@@ -73,7 +88,8 @@ LinkVerdict JudgeLink(const std::wstring& file, const TShellLinkInfo& info, cons
 }
 
 LinkVerdict JudgeShortcut(const std::wstring& file, const LinkRuleOptions& options, LinkRow& row) {
-    if (LiesInFolder(file, options.moveFolder)) return LinkVerdict::InMoveFolder;
+    LinkVerdict placed;
+    if (PassedOverByPlace(file, options, placed)) return placed;
     TShellLinkInfo info;
     try {
         info = ReadShellLink(file);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/paths.h"
 #include "scan/ShellLink.h"
 
 class TShellFileOp;
@@ -27,6 +28,7 @@ enum class LinkVerdict {
     Invalid,        // the target is gone: the shortcut is listed
     Valid,          // the target exists
     InMoveFolder,   // lies in the move-to folder of the removal (put there by an earlier removal)
+    Parked,         // lies where the startup manager keeps a disabled StartUp entry
     Unreadable,     // no target could be read
     Removable,      // the target is on a CD-ROM or network drive and those are excluded
     NoPath,         // a drive root, an empty target or a shell object without a path
@@ -35,6 +37,8 @@ enum class LinkVerdict {
 struct LinkRuleOptions {
     bool excludeRemovable = true;   // skip targets on CD-ROM and network drives
     std::wstring moveFolder;        // the removal's move-to folder ("" skips nothing)
+    // The program's own parking places: a shortcut there is a disabled startup entry.
+    std::vector<std::wstring> parkingFolders{StartupParkingFolder(), CommonStartupParkingFolder()};
     // The drive type of a root ("X:\" or "\\server\share\"); GetDriveTypeW when empty.
     std::function<UINT(const std::wstring& root)> driveType;
 };

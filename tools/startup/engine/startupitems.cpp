@@ -153,10 +153,9 @@ REGSAM OtherRegistryView() {
 }
 
 StartupConfig StartupConfig::ForThisMachine() {
-    std::wstring parkingBase = ProgramFolder() + L"StartUp\\";
     std::wstring user = GetStartupFolder();
     StartupConfig c = Standard(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, GetWindowsFolder() + L"\\Win.ini", user,
-                               parkingBase + L"Disabled");
+                               StartupParkingFolder());
     if (REGSAM view = OtherRegistryView())
         c.AddOtherViewPlaces(HKEY_LOCAL_MACHINE, view, kRunKeysPath, view == KEY_WOW64_32KEY ? L"32-bit" : L"64-bit");
     wchar_t buf[MAX_PATH] = L"";
@@ -164,7 +163,7 @@ StartupConfig StartupConfig::ForThisMachine() {
         std::wstring common = buf;
         if (!common.empty() && DirectoryExists(common) &&
             !SameText(ExcludeTrailingBackslash(common), ExcludeTrailingBackslash(user)))
-            c.AddCommonStartupPlace(common, parkingBase + L"Disabled (All Users)");
+            c.AddCommonStartupPlace(common, CommonStartupParkingFolder());
     }
     return c;
 }
