@@ -403,17 +403,21 @@ TEST(ShortcutRemoval, OnlyAnEmptyGroupBelowTheStartMenuIsRemoved) {
     std::wstring emptyMenu = dir.MakeDir(L"Other Menu");
     std::vector<std::wstring> menus = {menu, emptyMenu};
     std::wstring error;
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu, menus, error));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(emptyMenu, menus, error));   // the Start Menu itself
+    ShortcutSession session;
+    std::vector<std::wstring> log;
+    session.OnLog = [&](const std::wstring& l) { log.push_back(l); };
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(emptyMenu, menus, error));   // the Start Menu itself
     EXPECT_TRUE(DirectoryExists(emptyMenu));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(outside, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(outside, menus, error));
     EXPECT_TRUE(DirectoryExists(outside));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(withHidden, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(withHidden, menus, error));
     EXPECT_TRUE(DirectoryExists(withHidden));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu + L"Programs\\..\\..\\Elsewhere\\Empty", menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu + L"Programs\\..\\..\\Elsewhere\\Empty", menus, error));
     EXPECT_TRUE(DirectoryExists(outside));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu + L"Programs\\Missing", menus, error));
-    EXPECT_TRUE(ShortcutSession::RemoveEmptyGroup(empty, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu + L"Programs\\Missing", menus, error));
+    EXPECT_TRUE(session.RemoveEmptyGroup(empty, menus, error));
     EXPECT_FALSE(DirectoryExists(empty));
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Removing empty Start Menu group: " + ExcludeTrailingBackslash(empty)}));
     EXPECT_TRUE(DirectoryExists(menu + L"Programs"));
 }

@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/text.h"
 #include "scan/ShellLink.h"
 #include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
@@ -255,6 +256,52 @@ TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
     EXPECT_TRUE(DirectoryExists(menu + L"Programs"));   // only the shortcut's own folder is looked at
     EXPECT_TRUE(DirectoryExists(menu));
     f.Close();
+}
+
+// The shell's own folders are never removed as emptied groups, however their names are spelled;
+// an ordinary group that the removal empties goes and is logged. The user's shell folders are
+// pointed at a scratch Start Menu (the registry is the test's own).
+TEST(StartMenuWindow, TheShellsOwnFoldersStayWhenTheirLastShortcutsGo) {
+    ShortcutEnv env;
+    ScratchFolder dir;
+    std::wstring menu = dir.MakeDir(L"Start Menu");
+    std::wstring programs = dir.MakeDir(L"Start Menu\\Programs");
+    std::wstring startup = dir.MakeDir(L"Start Menu\\Programs\\StartUp");
+    std::wstring admin = dir.MakeDir(L"Start Menu\\Programs\\Administrative Tools");
+    std::wstring game = dir.MakeDir(L"Start Menu\\Programs\\Old Game");
+    {
+        RegKey shell = OpenKey(HKEY_CURRENT_USER,
+                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", true);
+        SetString(shell.get(), L"Start Menu", ExcludeTrailingBackslash(menu));
+        SetString(shell.get(), L"Programs", ExcludeTrailingBackslash(programs));
+        SetString(shell.get(), L"Startup", ExcludeTrailingBackslash(ShortPathName(startup)));   // another spelling
+        SetString(shell.get(), L"Administrative Tools", ExcludeTrailingBackslash(admin));
+    }
+    ASSERT_FALSE(StartMenuFolders().empty());
+    ASSERT_TRUE(SameText(StartMenuFolders()[0], menu));
+    MakeShortcut(startup + L"Tool.lnk", L"X:\\Gone\\tool.exe");
+    MakeShortcut(admin + L"Console.lnk", L"X:\\Gone\\console.exe");
+    MakeShortcut(game + L"Game.lnk", L"X:\\Gone\\game.exe");
+    {
+        TfrmStartMenu f;
+        f.StartMenus = {menu};
+        f.Show();
+        f.cbStartMenu.Click();
+        ASSERT_TRUE(f.cbCleanAfter.Checked());
+        f.cmdGo.Click();
+        ASSERT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Console", L"Game", L"Tool"}));
+        f.optDelete.SetChecked(true);
+        f.mnuRemoveAll.Click();
+        EXPECT_EQ(f.lvLinks.Count(), 0);
+        EXPECT_TRUE(DirectoryExists(startup));
+        EXPECT_TRUE(DirectoryExists(admin));
+        EXPECT_FALSE(DirectoryExists(game));
+        f.Close();
+    }
+    std::string log = env.Log();
+    EXPECT_TRUE(Contains(log, "  Removing empty Start Menu group: " + Narrow(ExcludeTrailingBackslash(game)) + "\r\n"))
+        << log;
+    EXPECT_FALSE(Contains(log, "StartUp\r\n")) << log;
 }
 
 TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {

@@ -650,7 +650,7 @@ void TfrmStartMenu::Perform_Delete() {
             if (!Session.Remove(op, location, how, moveFolder, error)) return false;
             DeleteRow(row);
             std::wstring groupError;
-            if (cleanGroups && !ShortcutSession::RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
+            if (cleanGroups && !Session.RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
                 !groupError.empty())
                 throw KesError(groupError);
             return true;

@@ -1,11 +1,13 @@
 #include "tools/shortcuts/engine/linkscan.h"
 #include "core/text.h"
 #include <shlobj.h>
+#include <knownfolders.h>
 #include <algorithm>
 #include <unordered_map>
 #include "core/removal.h"
 #include "core/common.h"
 #include "core/errors.h"
+#include "core/fileid.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/winhandle.h"
@@ -119,6 +121,27 @@ std::vector<std::wstring> StartMenuFolders() {
         bool seen = false;
         for (const auto& o : out) seen = seen || SameText(o, f);
         if (!seen) out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<std::wstring> ShellStartMenuFolders() {
+    std::vector<std::wstring> out;
+    auto add = [&out](const std::wstring& f) {
+        if (f.empty()) return;
+        for (const auto& o : out)
+            if (SameText(o, f)) return;
+        out.push_back(f);
+    };
+    for (int csidl : {CSIDL_STARTMENU, CSIDL_PROGRAMS, CSIDL_STARTUP, CSIDL_ALTSTARTUP, CSIDL_ADMINTOOLS,
+                      CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTUP, CSIDL_COMMON_ALTSTARTUP,
+                      CSIDL_COMMON_ADMINTOOLS})
+        add(ShellFolder(csidl));
+    // Folders the shell knows beyond the old list.
+    for (const KNOWNFOLDERID* id : {&FOLDERID_StartMenuAllPrograms, &FOLDERID_ApplicationShortcuts}) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(::SHGetKnownFolderPath(*id, 0, nullptr, &path)) && path) add(IncludeTrailingBackslash(path));
+        ::CoTaskMemFree(path);
     }
     return out;
 }
@@ -329,6 +352,13 @@ bool ShortcutSession::RemoveEmptyGroup(const std::wstring& group, const std::vec
             if (!IsDotEntry(fd.cFileName)) return false;
         } while (::FindNextFileW(h.get(), &fd));
     }
+    // The shell's own folders stay, whatever name reached them.
+    if (std::optional<FileId> id = FileIdOf(folder)) {
+        for (const auto& shell : ShellStartMenuFolders())
+            if (FileIdOf(shell) == id) return false;
+    } else {
+        return false;
+    }
     // Through the gate: never a protected folder, and only inside the Start Menu it lies in.
     std::wstring within;
     for (const auto& m : startMenus)
@@ -339,6 +369,7 @@ bool ShortcutSession::RemoveEmptyGroup(const std::wstring& group, const std::vec
                 r.reason;
         return false;
     }
+    Log(linklog::kGroupRemoved + ExcludeTrailingBackslash(folder));
     return true;
 }
 

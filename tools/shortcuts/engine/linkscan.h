@@ -58,6 +58,10 @@ LinkVerdict JudgeShortcut(const std::wstring& file, const LinkRuleOptions& optio
 // The user's and the common Start Menu folders as the shell names them, with trailing
 // backslashes, each once (the common one is left out when the system has none).
 std::vector<std::wstring> StartMenuFolders();
+// The shell's own folders in and of the Start Menu, as the shell names them now: every Start
+// Menu, Programs, StartUp and Administrative Tools folder, the user's and all users'. They are
+// never removed as emptied groups.
+std::vector<std::wstring> ShellStartMenuFolders();
 
 // The scan of folders for invalid shortcuts ("*.lnk", hidden files and folders included).
 class ShortcutScanner {
@@ -117,6 +121,7 @@ inline constexpr const wchar_t* kFixed = L"  Shortcut fixed: ";
 inline constexpr const wchar_t* kRecycling = L"  Moving to recycle bin: ";
 inline constexpr const wchar_t* kDeleting = L"  Permanently deleting: ";
 inline constexpr const wchar_t* kRelocating = L"  Relocating ";
+inline constexpr const wchar_t* kGroupRemoved = L"  Removing empty Start Menu group: ";
 std::wstring ScanComplete(int rows);   // "  Scan complete. N invalid shortcut(s) found."
 }  // namespace linklog
 
@@ -142,10 +147,11 @@ public:
                 std::wstring& error);
 
     // Removes the folder `group` when it is an empty Start Menu group: it must lie strictly
-    // below one of `startMenus` (never one of them, never elsewhere) and hold nothing at all.
-    // Answers whether it was removed; `error` says why a removal failed.
-    static bool RemoveEmptyGroup(const std::wstring& group, const std::vector<std::wstring>& startMenus,
-                                 std::wstring& error);
+    // below one of `startMenus` (never one of them, never elsewhere), hold nothing at all and be
+    // none of the shell's own folders (ShellStartMenuFolders, compared by identity). Logged when
+    // removed. Answers whether it was removed; `error` says why a removal failed.
+    bool RemoveEmptyGroup(const std::wstring& group, const std::vector<std::wstring>& startMenus,
+                          std::wstring& error);
 
     // The totals of the session's close block.
     std::vector<std::wstring> CloseTotals() const;
