@@ -6,6 +6,7 @@
 #include "core/common.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/winhandle.h"
 #include "scan/SHFileOp.h"
 #include "scan/ShellLink.h"
@@ -317,6 +318,52 @@ TEST(ShortcutRepair, AMovedTargetIsRepairedAndEverythingElseKept) {
     EXPECT_EQ(back.IconLocation, icon);
     EXPECT_EQ(back.IconIndex, 3);
     EXPECT_EQ(back.HotKey, spec.hotKey);
+}
+
+// A program moved with its folder: what the shortcut kept in (or below) the old folder follows
+// to the same place in the new one when it is there, else to the new folder or the new target;
+// what still exists and what lay elsewhere is kept.
+TEST(ShortcutRepair, WorkingFolderAndIconFollowTheMovedProgram) {
+    ComInit com;
+    ScratchFolder dir;
+    const std::wstring old = dir / L"Program Files\\Unzipper\\";   // gone
+    const std::wstring now = dir / L"Apps\\Unzipper\\";
+    const std::wstring exe = dir.WriteFile(L"Apps\\Unzipper\\unzip.exe", "MZ");
+    dir.WriteFile(L"Apps\\Unzipper\\unzipper.ico", "ico");
+    dir.MakeDir(L"Apps\\Unzipper\\data");
+    const std::wstring work = dir.MakeDir(L"Work"), dll = dir.WriteFile(L"icons.dll", "MZ");
+    const std::wstring newFolder = ExcludeTrailingBackslash(now);
+    struct Case {
+        std::wstring workingDirectory, iconLocation;
+        int iconIndex;
+        std::wstring wantWorking, wantIcon;
+        int wantIndex;
+    } cases[] = {
+        {ExcludeTrailingBackslash(old), old + L"unzip.exe", 2, newFolder, now + L"unzip.exe", 2},
+        {dir / L"PROGRAM FILES\\UNZIPPER\\data", old + L"unzipper.ico", 1, now + L"data", now + L"unzipper.ico", 1},
+        {old + L"gone-sub", old + L"res\\gone.ico", 4, newFolder, exe, 0},   // not in the new place
+        {ExcludeTrailingBackslash(work), dll, 3, ExcludeTrailingBackslash(work), dll, 3},   // still there
+        {L"", L"", 0, L"", L"", 0},
+        {dir / L"Elsewhere", dir / L"gone.ico", 5, dir / L"Elsewhere", dir / L"gone.ico", 5},   // not the old folder's
+    };
+    ShortcutSession session;
+    int n = 0;
+    for (const Case& c : cases) {
+        ShortcutSpec spec;
+        spec.target = old + L"unzip.exe";
+        spec.workingDirectory = c.workingDirectory;
+        spec.iconLocation = c.iconLocation;
+        spec.iconIndex = c.iconIndex;
+        std::wstring lnk = dir / (L"Unzipper" + std::to_wstring(++n) + L".lnk");
+        MakeShortcut(lnk, spec);
+        std::wstring error;
+        ASSERT_TRUE(session.Fix(lnk, exe, error)) << Narrow(error);
+        TShellLinkInfo back = ReadShellLink(lnk);
+        EXPECT_EQ(back.PathName, exe);
+        EXPECT_TRUE(SameText(back.WorkingDirectory, c.wantWorking)) << n << ": " << Narrow(back.WorkingDirectory);
+        EXPECT_TRUE(SameText(back.IconLocation, c.wantIcon)) << n << ": " << Narrow(back.IconLocation);
+        EXPECT_EQ(back.IconIndex, c.wantIndex) << n;
+    }
 }
 
 TEST(ShortcutRepair, AFailedWriteIsNeitherCountedNorLogged) {

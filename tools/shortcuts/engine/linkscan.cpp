@@ -285,11 +285,47 @@ int64_t LinkFileSize(const std::wstring& path) {
     return static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
 }
 
+// The part of `path` below `folder` ("" for the folder itself); false when it lies elsewhere.
+static bool PlaceBelow(const std::wstring& path, const std::wstring& folder, std::wstring& rest) {
+    std::wstring p = ExcludeTrailingBackslash(path), f = ExcludeTrailingBackslash(folder);
+    if (f.empty()) return false;
+    if (SameText(p, f)) {
+        rest.clear();
+        return true;
+    }
+    if (!IsPathInside(p, f)) return false;
+    rest = p.substr(f.size() + 1);
+    return true;
+}
+
+TShellLinkInfo RetargetedLink(const TShellLinkInfo& info, const std::wstring& newTarget) {
+    TShellLinkInfo out = info;
+    out.PathName = newTarget;
+    const std::wstring oldFolder = ExtractFilePath(LongTargetPath(ExpandEnvironment(Trim(info.PathName))));
+    const std::wstring newFolder = ExtractFilePath(newTarget);
+    if (oldFolder.empty() || newFolder.empty()) return out;
+    std::wstring rest;
+    const std::wstring working = ExpandEnvironment(Trim(info.WorkingDirectory));
+    if (!working.empty() && !DirectoryExists(working) && PlaceBelow(working, oldFolder, rest)) {
+        std::wstring moved = newFolder + rest;
+        if (rest.empty() || !DirectoryExists(moved)) moved = newFolder;
+        out.WorkingDirectory = moved.size() > 3 ? ExcludeTrailingBackslash(moved) : moved;
+    }
+    const std::wstring icon = ExpandEnvironment(Trim(info.IconLocation));
+    if (!icon.empty() && !PathExists(icon) && PlaceBelow(icon, oldFolder, rest)) {
+        if (!rest.empty() && FileExists(newFolder + rest)) {
+            out.IconLocation = newFolder + rest;
+        } else {
+            out.IconLocation = newTarget;
+            out.IconIndex = 0;
+        }
+    }
+    return out;
+}
+
 bool ShortcutSession::Fix(const std::wstring& location, const std::wstring& newTarget, std::wstring& error) {
     try {
-        TShellLinkInfo info = ReadShellLink(location);
-        info.PathName = newTarget;
-        WriteShellLink(location, info);
+        WriteShellLink(location, RetargetedLink(ReadShellLink(location), newTarget));
     } catch (const KesError& e) {
         error = e.message();
         return false;

@@ -113,6 +113,12 @@ private:
     int folders_ = 0;
 };
 
+// The shortcut pointed at `newTarget`. A working folder or icon file that lay in (or below) the
+// old target's folder and is gone moves along to the same place in the new target's folder when
+// that place exists; otherwise the working folder becomes the new target's folder and the icon
+// the new target (its first icon). Everything else is kept as it was.
+TShellLinkInfo RetargetedLink(const TShellLinkInfo& info, const std::wstring& newTarget);
+
 // The manual log lines of the tool.
 namespace linklog {
 inline constexpr const wchar_t* kScanStart = L"  Scan for invalid shortcuts.";
@@ -136,8 +142,8 @@ public:
     int64_t RemovedBytes = 0;   // their summed sizes
     std::function<void(const std::wstring& line)> OnLog;
 
-    // Points the shortcut at newTarget, keeping every other property. Counted and logged only
-    // when the shortcut was written; false with the reason otherwise.
+    // Points the shortcut at newTarget (RetargetedLink), keeping every other property. Counted
+    // and logged only when the shortcut was written; false with the reason otherwise.
     bool Fix(const std::wstring& location, const std::wstring& newTarget, std::wstring& error);
 
     // Removes the shortcut through the file operation. Counted (with the size the file had),
