@@ -278,6 +278,133 @@ TEST(MovedTargets, TheFileNameLookedFor) {
     EXPECT_EQ(MovedTargetSearch::TargetFileName(L"  "), L"");
 }
 
+// A file of the target's name is taken only when it is plausibly the same program.
+TEST(MovedTargets, CandidatesAreJudgedByWhatTheShortcutStillKnows) {
+    auto link = [](const wchar_t* name, const wchar_t* target, const wchar_t* description = L"",
+                   const wchar_t* working = L"", const wchar_t* icon = L"") {
+        LinkRow r;
+        r.name = name;
+        r.target = target;
+        r.description = description;
+        r.workingDirectory = working;
+        r.iconLocation = icon;
+        return r;
+    };
+    const LinkRow oldGame = link(L"Uninstall Old Game", L"C:\\Program Files\\OldGame\\uninst.exe", L"",
+                                 L"C:\\Program Files\\OldGame", L"C:\\Program Files\\OldGame\\uninst.exe");
+    const LinkRow unzipper = link(L"Unzipper", L"C:\\Program Files\\Unzipper\\unzip.exe", L"Unpacks archives");
+    const LinkRow readme = link(L"Read Me", L"C:\\Program Files\\Unzipper\\readme.txt");
+    const LinkRow game = link(L"Chess", L"C:\\Games\\chess.exe", L"", L"D:\\Saved Games\\Knight Data");
+    const ProgramVersionTexts none;
+    const ProgramVersionTexts noteTaker{L"NoteTaker", L"Quill Works", L"NoteTaker Uninstaller"};
+    const ProgramVersionTexts photo{L"PhotoMagic", L"Pixel Works", L"Photo editor"};
+    const ProgramVersionTexts unzipperVersion{L"Unzipper Pro", L"Archive Folk", L""};
+    const ProgramVersionTexts oldGameVersion{L"Old Game", L"", L""};
+    struct Case {
+        const LinkRow* row;
+        const wchar_t* candidate;
+        const ProgramVersionTexts* version;
+        CandidateFit fit;
+    } cases[] = {
+        // A name many programs share: only its folder can tell.
+        {&oldGame, L"C:\\Program Files\\NoteTaker\\uninst.exe", &none, CandidateFit::Rejected},
+        {&oldGame, L"C:\\Program Files\\NoteTaker\\uninst.exe", &noteTaker, CandidateFit::Rejected},
+        {&oldGame, L"D:\\Games\\OldGame\\uninst.exe", &none, CandidateFit::Strong},
+        {&oldGame, L"D:\\Old Game\\uninst.exe", &none, CandidateFit::Strong},          // "Old Game" is "OldGame"
+        {&oldGame, L"D:\\Stuff\\uninst.exe", &oldGameVersion, CandidateFit::Weak},     // its version alone
+        {&readme, L"X:\\Other\\readme.txt", &none, CandidateFit::Rejected},
+        {&readme, L"X:\\Apps\\Unzipper\\readme.txt", &none, CandidateFit::Strong},
+        // A name of its own.
+        {&unzipper, L"X:\\Apps\\Unzipper\\unzip.exe", &none, CandidateFit::Strong},    // moved with its folder
+        {&unzipper, L"X:\\Apps\\UNZIPPER 2\\bin\\unzip.exe", &none, CandidateFit::Strong},
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &none, CandidateFit::Weak},         // nothing either way
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &photo, CandidateFit::Rejected},    // another program's
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &unzipperVersion, CandidateFit::Strong},
+        {&game, L"E:\\Misc\\Knight\\chess.exe", &none, CandidateFit::Strong},           // its working folder's name
+        {&game, L"E:\\Misc\\Chess Master\\chess.exe", &none, CandidateFit::Strong},     // the shortcut's own name
+        {&game, L"E:\\Misc\\Chess Master\\chess.exe", &photo, CandidateFit::Weak},     // ... against its version
+        {&game, L"E:\\Misc\\Board\\chess.exe", &none, CandidateFit::Weak},
+    };
+    auto fitName = [](CandidateFit f) {
+        return f == CandidateFit::Strong ? "Strong" : f == CandidateFit::Weak ? "Weak" : "Rejected";
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(fitName(JudgeCandidate(*c.row, c.candidate, *c.version).fit), fitName(c.fit))
+            << Narrow(c.row->name) << " / " << Narrow(c.candidate);
+
+    // A folder that kept the old one's icon file at the same place agrees, whatever its name.
+    ScratchFolder dir;
+    std::wstring moved = dir.WriteFile(L"Renamed\\unzip.exe", "MZ");
+    dir.WriteFile(L"Renamed\\res\\archive.ico", "ico");
+    LinkRow withIcon = unzipper;
+    withIcon.iconLocation = L"C:\\Program Files\\Unzipper\\res\\archive.ico";
+    EXPECT_EQ(JudgeCandidate(withIcon, moved, none).fit, CandidateFit::Strong);
+    EXPECT_EQ(JudgeCandidate(unzipper, moved, none).fit, CandidateFit::Weak);
+
+    // The version strings of a real program file (the product's own executable, copied).
+    std::wstring copy = dir / L"Misc\\tool.exe";
+    dir.MakeDir(L"Misc");
+    ASSERT_TRUE(::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), copy.c_str(), FALSE));
+    ProgramVersionTexts real = ReadProgramVersionTexts(copy);
+    EXPECT_EQ(real.productName, L"Kestrune");
+    EXPECT_EQ(real.companyName, L"Ostrel");
+    EXPECT_TRUE(ReadProgramVersionTexts(moved).Empty());
+    EXPECT_EQ(JudgeCandidate(link(L"Maintenance Suite", L"C:\\Old\\tool.exe"), copy, real).fit, CandidateFit::Strong);
+    EXPECT_EQ(JudgeCandidate(link(L"Photo Viewer", L"C:\\Old\\tool.exe"), copy, real).fit, CandidateFit::Rejected);
+
+    for (const wchar_t* shared : {L"uninst.exe", L"UNINSTALL.EXE", L"unins000.exe", L"setup.exe", L"install.exe",
+                                  L"readme.txt", L"ReadMe.md", L"license.rtf", L"licence.txt"})
+        EXPECT_TRUE(SharedProgramFileName(shared)) << Narrow(shared);
+    for (const wchar_t* own : {L"unzip.exe", L"notetaker.exe", L"setupwizard-notes.txt", L"uninstaller-guide.txt"})
+        EXPECT_FALSE(SharedProgramFileName(own)) << Narrow(own);
+}
+
+TEST(MovedTargets, OnlyASingleStrongCandidateIsAppliedUnasked) {
+    using F = CandidateFit;
+    auto choice = [](std::vector<std::pair<F, int>> fits) {
+        std::vector<TargetCandidate> found;
+        for (size_t i = 0; i < fits.size(); ++i) found.push_back({L"X:\\" + std::to_wstring(i), fits[i].first, fits[i].second});
+        return RankCandidates(found);
+    };
+    TargetChoice one = choice({{F::Rejected, 0}, {F::Strong, 8}});
+    ASSERT_NE(one.Automatic(), nullptr);
+    EXPECT_EQ(one.Automatic()->path, L"X:\\1");
+    EXPECT_FALSE(one.NeedsChoice());
+    TargetChoice weak = choice({{F::Weak, 0}});
+    EXPECT_EQ(weak.Automatic(), nullptr);
+    EXPECT_TRUE(weak.NeedsChoice());
+    TargetChoice several = choice({{F::Weak, 0}, {F::Strong, 8}, {F::Strong, 12}});
+    EXPECT_EQ(several.Automatic(), nullptr);
+    ASSERT_EQ(several.candidates.size(), 3u);
+    EXPECT_EQ(several.candidates[0].path, L"X:\\2");   // best first
+    EXPECT_EQ(several.candidates[2].path, L"X:\\0");
+    EXPECT_FALSE(choice({{F::Rejected, 0}}).NeedsChoice());
+}
+
+// A rejected file does not end the search for its row: the real target on a later drive is found.
+TEST(MovedTargets, ARejectedFileLeavesItsRowLookingOnLaterDrives) {
+    ScratchFolder dir;
+    std::wstring c = dir.MakeDir(L"C"), d = dir.MakeDir(L"D");
+    dir.WriteFile(L"C\\Program Files\\NoteTaker\\uninst.exe", "MZ");
+    std::wstring real = dir.WriteFile(L"D\\Backup\\OldGame\\uninst.exe", "MZ");
+    std::wstring unzip = dir.WriteFile(L"C\\Apps\\Unzipper\\unzip.exe", "MZ");
+    std::vector<LinkRow> rows(2);
+    rows[0].name = L"Uninstall Old Game";
+    rows[0].target = L"Q:\\Program Files\\OldGame\\uninst.exe";
+    rows[1].name = L"Unzipper";
+    rows[1].target = L"Q:\\Program Files\\Unzipper\\unzip.exe";
+    MovedTargetSearch search;
+    int changes = 0;
+    auto choices = FindMovedTargets(search, rows, {c, d}, [&](size_t, const TargetChoice&) { ++changes; });
+    ASSERT_EQ(choices.size(), 2u);
+    ASSERT_NE(choices[0].Automatic(), nullptr);
+    EXPECT_EQ(choices[0].Automatic()->path, real);
+    ASSERT_EQ(choices[0].candidates.size(), 1u);
+    ASSERT_NE(choices[1].Automatic(), nullptr);
+    EXPECT_EQ(choices[1].Automatic()->path, unzip);
+    EXPECT_EQ(changes, 2);
+}
+
 // --- repair and removal --------------------------------------------------------------------------
 
 TEST(ShortcutRepair, AMovedTargetIsRepairedAndEverythingElseKept) {

@@ -138,6 +138,76 @@ TEST(StartMenuWindow, ScanFindFixAndTheSessionTotals) {
     EXPECT_EQ(ReadRegString(kShortcutsKey, L"Drives"), L"X");
 }
 
+// Find Targets offers only files that are plausibly the lost program, and the repairs apply only
+// the sure ones: another program's uninstaller of the same name is not offered, a program moved
+// with its folder is found and fixed (its working folder and icon with it), and an uncertain
+// find waits for the user to browse.
+TEST(StartMenuWindow, FixAllAppliesOnlyTargetsThatAreSurelyTheProgram) {
+    ShortcutEnv env;
+    env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
+    env.x.WriteFile(L"Program Files\\NoteTaker\\notetaker.exe", "MZ");
+    env.x.WriteFile(L"Apps\\Unzipper\\unzip.exe", "MZ");
+    env.x.WriteFile(L"Apps\\Unzipper\\unzipper.ico", "ico");
+    env.x.WriteFile(L"Misc\\Stuff\\view.exe", "MZ");
+    ::CreateDirectoryW(L"X:\\Links", nullptr);
+    ShortcutSpec oldGame;
+    oldGame.target = L"C:\\Program Files\\OldGame\\uninst.exe";
+    oldGame.workingDirectory = L"C:\\Program Files\\OldGame";
+    oldGame.iconLocation = L"C:\\Program Files\\OldGame\\uninst.exe";
+    MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", oldGame);
+    ShortcutSpec unzipper;
+    unzipper.target = L"C:\\Program Files\\Unzipper\\unzip.exe";
+    unzipper.description = L"Unpacks archives";
+    unzipper.workingDirectory = L"C:\\Program Files\\Unzipper";
+    unzipper.iconLocation = L"C:\\Program Files\\Unzipper\\unzipper.ico";
+    unzipper.iconIndex = 1;
+    MakeShortcut(L"X:\\Links\\Unzipper.lnk", unzipper);
+    MakeShortcut(L"X:\\Links\\Photo Viewer.lnk", L"C:\\Program Files\\PhotoView\\view.exe");
+
+    TfrmStartMenu f;
+    f.Show();
+    ShortcutEnv::DriveX(f);
+    f.cmdGo.Click();
+    ASSERT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Photo Viewer", L"Uninstall Old Game", L"Unzipper"}));
+    f.cmdFind.Click();
+    ASSERT_EQ(f.lvLinks.ColumnCount(), 5);
+    int game = ShortcutEnv::Row(f, L"Uninstall Old Game"), unzip = ShortcutEnv::Row(f, L"Unzipper"),
+        viewer = ShortcutEnv::Row(f, L"Photo Viewer");
+    EXPECT_TRUE(f.NewLocations(game).empty());   // NoteTaker's uninstaller is not offered
+    EXPECT_EQ(f.lvLinks.ItemText(game, 4), L"");
+    EXPECT_EQ(f.NewLocations(unzip), (std::vector<std::wstring>{L"X:\\Apps\\Unzipper\\unzip.exe"}));
+    EXPECT_EQ(f.lvLinks.ItemText(unzip, 4), L"X:\\Apps\\Unzipper\\unzip.exe");
+    EXPECT_EQ(f.NewLocations(viewer), (std::vector<std::wstring>{L"X:\\Misc\\Stuff\\view.exe"}));
+    EXPECT_EQ(f.lvLinks.ItemText(viewer, 4), L"Uncertain, browse to choose: X:\\Misc\\Stuff\\view.exe");
+    EXPECT_TRUE(f.cmdFix.Enabled());
+    ShortcutEnv::SelectOnly(f, L"Photo Viewer");
+    f.ToggleFix();
+    EXPECT_FALSE(f.mnuFixSel.enabled);   // waits for a choice
+
+    f.mnuFixall.Click();
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Photo Viewer", L"Uninstall Old Game"}));
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Uninstall Old Game.lnk").PathName, oldGame.target);
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Photo Viewer.lnk").PathName, L"C:\\Program Files\\PhotoView\\view.exe");
+    TShellLinkInfo fixed = ReadShellLink(L"X:\\Links\\Unzipper.lnk");
+    EXPECT_EQ(fixed.PathName, L"X:\\Apps\\Unzipper\\unzip.exe");
+    EXPECT_EQ(fixed.WorkingDirectory, L"X:\\Apps\\Unzipper");
+    EXPECT_EQ(fixed.IconLocation, L"X:\\Apps\\Unzipper\\unzipper.ico");
+    EXPECT_EQ(fixed.IconIndex, 1);
+    EXPECT_EQ(f.Session.FixedCount, 1);
+    ASSERT_EQ(env.dialogs.Count(), 1u);
+    EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), Narrow(kFixedAllText)));
+    EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), "1 shortcut(s) with uncertain or several possible targets"));
+
+    // The user's choice applies it: the dialog opens on the possible target.
+    ShortcutEnv::SelectOnly(f, L"Photo Viewer");
+    env.dialogs.AnswerText(L"X:\\Misc\\Stuff\\view.exe");
+    f.mnuBrowseFor.Click();
+    EXPECT_EQ(env.dialogs.Last().defaultText, L"X:\\Misc\\Stuff\\view.exe");
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Photo Viewer.lnk").PathName, L"X:\\Misc\\Stuff\\view.exe");
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Uninstall Old Game"}));
+    f.Close();
+}
+
 TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
     ShortcutEnv env;
     env.Fixture();

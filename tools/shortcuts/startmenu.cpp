@@ -315,7 +315,7 @@ void TfrmStartMenu::cmdGoClick() {
     Status(L"Scanning For Invalid Shortcuts...Please wait.");
     SetBusy(true);
     lvLinks.Clear();
-    locations_.clear();
+    rows_.clear();
     scanned_.clear();
     const std::wstring drives = DiskListView1.GetSelectedDrives();
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
@@ -376,25 +376,37 @@ void TfrmStartMenu::AddRow(const LinkRow& row) {
     lvLinks.SetItemText(i, 3, row.description);
     intptr_t key = nextRowKey_++;
     lvLinks.SetItemData(i, key);
-    locations_[key] = row.newLocations;
+    rows_[key] = row;
 }
 
-const std::vector<std::wstring>& TfrmStartMenu::NewLocations(int row) const {
-    static const std::vector<std::wstring> none;
-    auto it = locations_.find(lvLinks.ItemData(row));
-    return it == locations_.end() ? none : it->second;
+const TargetChoice& TfrmStartMenu::Choice(int row) const {
+    static const TargetChoice none;
+    auto it = rows_.find(lvLinks.ItemData(row));
+    return it == rows_.end() ? none : it->second.found;
 }
 
-void TfrmStartMenu::AddLocation(int row, const std::wstring& path) {
-    auto& list = locations_[lvLinks.ItemData(row)];
-    for (const auto& p : list)
-        if (SameText(p, path)) return;
-    list.push_back(path);
-    if (list.size() == 1 && lvLinks.ColumnCount() >= 5) lvLinks.SetItemText(row, 4, path);
+std::vector<std::wstring> TfrmStartMenu::NewLocations(int row) const {
+    std::vector<std::wstring> paths;
+    for (const auto& c : Choice(row).candidates) paths.push_back(c.path);
+    return paths;
+}
+
+// Column 4 shows the best candidate; one that waits for the user's choice says so.
+void TfrmStartMenu::SetChoice(int row, const TargetChoice& choice) {
+    rows_[lvLinks.ItemData(row)].found = choice;
+    if (lvLinks.ColumnCount() < 5) return;
+    std::wstring text;
+    if (!choice.candidates.empty()) {
+        const std::wstring& best = choice.candidates.front().path;
+        if (!choice.NeedsChoice()) text = best;
+        else if (choice.candidates.size() == 1) text = L"Uncertain, browse to choose: " + best;
+        else text = L"One of " + std::to_wstring(choice.candidates.size()) + L", browse to choose: " + best;
+    }
+    lvLinks.SetItemText(row, 4, text);
 }
 
 void TfrmStartMenu::DeleteRow(int row) {
-    locations_.erase(lvLinks.ItemData(row));
+    rows_.erase(lvLinks.ItemData(row));
     lvLinks.DeleteItem(row);
 }
 
@@ -428,22 +440,23 @@ void TfrmStartMenu::cbStartMenuClick() {
 
 // --- list and menu states -------------------------------------------------------------------------
 
-bool TfrmStartMenu::AnyLocation(bool selectedOnly) const {
+// Rows a repair can fix without asking: those with a single strong candidate.
+bool TfrmStartMenu::AnyAutomatic(bool selectedOnly) const {
     for (int i = 0; i < lvLinks.Count(); ++i)
-        if ((!selectedOnly || lvLinks.Selected(i)) && !NewLocations(i).empty()) return true;
+        if ((!selectedOnly || lvLinks.Selected(i)) && Choice(i).Automatic()) return true;
     return false;
 }
 
 void TfrmStartMenu::ToggleFix() {
-    cmdFix.SetEnabled(AnyLocation(false));
-    mnuFixSel.enabled = AnyLocation(true);
-    mnuFixall.enabled = AnyLocation(false);
+    cmdFix.SetEnabled(AnyAutomatic(false));
+    mnuFixSel.enabled = AnyAutomatic(true);
+    mnuFixall.enabled = AnyAutomatic(false);
 }
 
 void TfrmStartMenu::PopupStates() {
     bool rows = lvLinks.Count() > 0, selected = lvLinks.SelectedCount() > 0;
     mnuClean.enabled = rows && selected;
-    mnuFix.enabled = AnyLocation(true);
+    mnuFix.enabled = AnyAutomatic(true);
     mnuBrowse.enabled = selected;
     mnuBrowseFor.enabled = selected;
     mnuscan.enabled = rows;
@@ -488,12 +501,16 @@ void TfrmStartMenu::FindMoved() {
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
     pg().SetPosition(0);
     // The rows are fixed while the search runs (the list is disabled): index i is row i.
-    std::vector<std::wstring> targets, roots;
-    for (int i = 0; i < lvLinks.Count(); ++i) targets.push_back(lvLinks.ItemText(i, 1));
+    std::vector<LinkRow> rows;
+    std::vector<std::wstring> roots;
+    for (int i = 0; i < lvLinks.Count(); ++i) {
+        SetChoice(i, {});
+        rows.push_back(rows_[lvLinks.ItemData(i)]);
+    }
     for (wchar_t d : drives) roots.push_back(std::wstring(1, d) + L":\\");
     MovedTargetSearch search;
-    search.OnMatch = [this](size_t row, const std::wstring& path) {
-        AddLocation(static_cast<int>(row), path);
+    auto onChange = [this](size_t row, const TargetChoice& choice) {
+        SetChoice(static_cast<int>(row), choice);
         PumpNow();
     };
     search.OnFolderDone = [this](const std::wstring& folder) {
@@ -511,7 +528,7 @@ void TfrmStartMenu::FindMoved() {
         }
     };
     try {
-        search.Search(targets, roots);
+        FindMovedTargets(search, rows, roots, onChange);
     } catch (...) {
         finish();
         throw;
@@ -568,16 +585,26 @@ void TfrmStartMenu::ReportFailures(int failed, const std::wstring& what, const s
 void TfrmStartMenu::FixSelected() {
     if (busy_ || lvLinks.SelectedIndex() < 0) return;
     std::wstring lastError;
+    int waiting = 0;   // rows whose possible targets wait for the user's choice
     int failed = ProcessSelectedRows(
-        [this](int row, std::wstring& error) {
-            const auto& found = NewLocations(row);
-            if (found.empty() || !Session.Fix(lvLinks.ItemText(row, 2), found.front(), error)) return false;
+        [this, &waiting](int row, std::wstring& error) {
+            const TargetChoice& choice = Choice(row);
+            if (choice.NeedsChoice()) ++waiting;
+            const TargetCandidate* target = choice.Automatic();
+            if (!target || !Session.Fix(lvLinks.ItemText(row, 2), target->path, error)) return false;
             DeleteRow(row);
             return true;
         },
         lastError);
     if (Halted) return;
-    if (failed == 0) ui::MessageBox(kFixedAllText, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    if (failed == 0) {
+        std::wstring text = kFixedAllText;
+        if (waiting > 0)
+            text += L"\r\r" + std::to_wstring(waiting) +
+                    L" shortcut(s) with uncertain or several possible targets were left for you to choose: select "
+                    L"one and press Enter to browse for its target.";
+        ui::MessageBox(text, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    }
     ReportFailures(failed, L"repaired", lastError);
 }
 
@@ -592,7 +619,10 @@ void TfrmStartMenu::DoSingleFix() {
     if (row < 0) return;
     lvLinks.SelectAll(false);
     lvLinks.SetSelected(row, true);
-    std::wstring picked = MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1));
+    // The dialog opens on the best possible target when there is one.
+    const TargetChoice& choice = Choice(row);
+    std::wstring picked = choice.candidates.empty() ? MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1))
+                                                    : choice.candidates.front().path;
     bool chosen;
     {
         ui::WaitCursor wait;

@@ -11,6 +11,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/winhandle.h"
+#include "scan/Fexetype.h"
 #include "scan/SHFileOp.h"
 #include "scan/TreeScan.h"
 
@@ -110,6 +111,8 @@ LinkRow LinkRowOf(const std::wstring& file, const TShellLinkInfo& info) {
     row.target = info.PathName.find(L'%') != std::wstring::npos ? info.PathName : LongTargetPath(info.PathName);
     row.location = file;
     row.description = info.Description;
+    row.workingDirectory = info.WorkingDirectory;
+    row.iconLocation = info.IconLocation;
     return row;
 }
 
@@ -246,6 +249,7 @@ std::vector<std::vector<std::wstring>> MovedTargetSearch::Search(const std::vect
         for (const Match& m : matches) {
             std::wstring path = folder + m.name;
             for (size_t row : *m.rows) {
+                if (Accept && !Accept(row, path)) continue;
                 found[row].push_back(path);
                 if (OnMatch) OnMatch(row, path);
             }
@@ -270,6 +274,244 @@ std::vector<std::vector<std::wstring>> MovedTargetSearch::Search(const std::vect
         }
     }
     return found;
+}
+
+// --- judging what the search found -------------------------------------------------------------
+
+namespace {
+
+// Words that say nothing about which program a name belongs to.
+bool GenericWord(const std::wstring& upper) {
+    static const wchar_t* const words[] = {
+        L"UNINSTALL", L"UNINSTALLER", L"UNINST", L"SETUP", L"INSTALL", L"INSTALLER", L"README", L"READ",
+        L"LICENSE", L"LICENCE", L"HELP", L"PROGRAM", L"PROGRAMS", L"FILES", L"FILE", L"THE", L"AND", L"FOR",
+        L"APP", L"APPS", L"APPLICATION", L"APPLICATIONS", L"TOOL", L"TOOLS", L"UTILITIES", L"UPDATE", L"UPDATER",
+        L"MANUAL", L"DOCUMENTATION", L"DOCS", L"VERSION", L"INC", L"LTD", L"LLC", L"GMBH", L"CORP",
+        L"CORPORATION", L"COMPANY", L"SOFTWARE", L"SYSTEMS", L"EXE", L"COMMON", L"BIN", L"X86", L"X64",
+        L"WIN32", L"WIN64", L"WINDOWS", L"SYSTEM", L"SYSTEM32", L"SYSWOW64", L"GAMES", L"USERS", L"APPDATA",
+        L"LOCAL", L"ROAMING", L"PROGRAMDATA", L"TEMP", L"TMP", L"DATA", L"START", L"MENU", L"SHORTCUT",
+        L"LAUNCHER", L"LAUNCH", L"SERVICE", L"LIBRARY"};
+    for (const wchar_t* w : words)
+        if (upper == w) return true;
+    return false;
+}
+
+// The words of a text that can tell programs apart (upper case, letters and digits, three or
+// more characters), and all of them run together: "Old Game" and "OldGame" give "OLDGAME".
+struct NameKey {
+    std::vector<std::wstring> words;
+    std::wstring joined;
+    bool Empty() const { return joined.empty(); }
+};
+
+NameKey KeyOf(const std::wstring& text) {
+    NameKey k;
+    std::wstring word;
+    auto flush = [&] {
+        if (word.size() >= 3) {
+            UpperCaseInPlace(word);
+            if (!GenericWord(word)) {
+                k.joined += word;
+                k.words.push_back(word);
+            }
+        }
+        word.clear();
+    };
+    std::vector<WORD> types(text.size());
+    if (!text.empty()) ::GetStringTypeW(CT_CTYPE1, text.c_str(), static_cast<int>(text.size()), types.data());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (types[i] & (C1_ALPHA | C1_DIGIT)) word += text[i];
+        else flush();
+    }
+    flush();
+    return k;
+}
+
+// Two names agree when their telling words run together are the same, one holds the other
+// ("Office" and "Office 2"), or they share a telling word of four or more characters ("Text
+// editor" and "Editor Pro").
+bool Agree(const NameKey& a, const NameKey& b) {
+    if (a.Empty() || b.Empty()) return false;
+    if (a.joined == b.joined) return true;
+    if (a.joined.size() >= 4 && b.joined.size() >= 4 &&
+        (a.joined.find(b.joined) != std::wstring::npos || b.joined.find(a.joined) != std::wstring::npos))
+        return true;
+    for (const auto& w : a.words)
+        if (w.size() >= 4 && std::find(b.words.begin(), b.words.end(), w) != b.words.end()) return true;
+    return false;
+}
+
+bool AgreesWithAny(const NameKey& a, const std::vector<NameKey>& others) {
+    for (const auto& o : others)
+        if (Agree(a, o)) return true;
+    return false;
+}
+
+// The folder names of a path above its last part, nearest first.
+std::vector<std::wstring> FolderNames(const std::wstring& path) {
+    std::vector<std::wstring> names;
+    std::wstring folder = ExcludeTrailingBackslash(ExtractFilePath(path));
+    while (folder.size() > 3 || (folder.size() > 2 && folder[1] != L':')) {
+        std::wstring name = ExtractFileName(folder);
+        if (name.empty() || name.size() == folder.size()) break;
+        names.push_back(name);
+        folder = ExcludeTrailingBackslash(ExtractFilePath(folder));
+    }
+    return names;
+}
+
+// The nearest telling folder name of a path ("C:\Program Files\Unzipper\bin\x.exe": Unzipper).
+NameKey NearestTellingFolder(const std::wstring& path) {
+    for (const auto& name : FolderNames(path)) {
+        NameKey k = KeyOf(name);
+        if (!k.Empty()) return k;
+    }
+    return {};
+}
+
+// The part of `path` below `folder` (case ignored); empty when it lies elsewhere or is the folder.
+std::wstring RestBelow(const std::wstring& path, const std::wstring& folder) {
+    std::wstring f = IncludeTrailingBackslash(folder);
+    if (!IsPathInside(path, f)) return L"";
+    return ExcludeTrailingBackslash(path.substr(f.size()));
+}
+
+}  // namespace
+
+ProgramVersionTexts ReadProgramVersionTexts(const std::wstring& file) {
+    ProgramVersionTexts v;
+    v.productName = Trim(FileVersionString(file, L"ProductName"));
+    v.companyName = Trim(FileVersionString(file, L"CompanyName"));
+    v.fileDescription = Trim(FileVersionString(file, L"FileDescription"));
+    return v;
+}
+
+bool SharedProgramFileName(const std::wstring& fileName) {
+    static const wchar_t* const masks[] = {
+        L"uninst*.exe", L"unins???.exe", L"unwise*.exe", L"setup.exe", L"install.exe", L"installer.exe",
+        L"update.exe", L"updater.exe", L"launcher.exe", L"autorun.exe", L"autorun.inf", L"readme", L"readme.*",
+        L"read me.*", L"license", L"license.*", L"licence.*", L"eula.*", L"changes.*", L"changelog.*",
+        L"history.*", L"whatsnew.*", L"help.*"};
+    for (const wchar_t* m : masks)
+        if (MatchFileMask(fileName, m)) return true;
+    return false;
+}
+
+TargetCandidate JudgeCandidate(const LinkRow& row, const std::wstring& candidate, const ProgramVersionTexts& version) {
+    TargetCandidate c;
+    c.path = candidate;
+    const std::wstring oldTarget = LongTargetPath(ExpandEnvironment(Trim(row.target)));
+    const std::wstring oldFolder = ExtractFilePath(oldTarget);
+    const std::wstring newFolder = ExtractFilePath(candidate);
+
+    // The folders the shortcut still names: the old target's, and its working folder's and icon
+    // file's when they lay elsewhere.
+    std::vector<NameKey> knownFolders;
+    if (NameKey k = NearestTellingFolder(oldTarget); !k.Empty()) knownFolders.push_back(k);
+    const std::wstring working = ExpandEnvironment(Trim(row.workingDirectory));
+    const std::wstring icon = ExpandEnvironment(Trim(row.iconLocation));
+    if (!working.empty() && RestBelow(working, oldFolder).empty() &&
+        !SameText(ExcludeTrailingBackslash(working), ExcludeTrailingBackslash(oldFolder)))
+        if (NameKey k = NearestTellingFolder(IncludeTrailingBackslash(working)); !k.Empty()) knownFolders.push_back(k);
+    if (!icon.empty() && RestBelow(icon, oldFolder).empty())
+        if (NameKey k = NearestTellingFolder(icon); !k.Empty()) knownFolders.push_back(k);
+
+    // The candidate's folders, up to three above it, that tell something.
+    std::vector<NameKey> candidateFolders;
+    std::vector<std::wstring> newNames = FolderNames(candidate);
+    for (size_t i = 0; i < newNames.size() && i < 3; ++i)
+        if (NameKey k = KeyOf(newNames[i]); !k.Empty()) candidateFolders.push_back(k);
+
+    bool folderAgrees = false;
+    for (const auto& k : knownFolders) folderAgrees = folderAgrees || AgreesWithAny(k, candidateFolders);
+
+    // What lay in the old folder below it and still lies at the same place in the new one.
+    int siblings = 0;
+    std::wstring targetName = ExtractFileName(oldTarget);
+    if (!oldFolder.empty()) {
+        std::wstring rest = RestBelow(icon, oldFolder);
+        if (!rest.empty() && !SameText(rest, targetName) && FileExists(newFolder + rest)) ++siblings;
+        rest = RestBelow(working, oldFolder);
+        if (!rest.empty() && DirectoryExists(newFolder + rest)) ++siblings;
+    }
+    folderAgrees = folderAgrees || siblings > 0;
+
+    // The path tail: equal folder names from the file upwards.
+    int tail = 0;
+    std::vector<std::wstring> oldNames = FolderNames(oldTarget);
+    while (tail < static_cast<int>(oldNames.size()) && tail < static_cast<int>(newNames.size()) &&
+           SameText(oldNames[tail], newNames[tail]))
+        ++tail;
+
+    // The shortcut's own words: its name and description.
+    std::vector<NameKey> ownWords;
+    for (const auto* text : {&row.name, &row.description})
+        if (NameKey k = KeyOf(*text); !k.Empty()) ownWords.push_back(k);
+    bool nameAgrees = false;
+    for (const auto& k : ownWords) nameAgrees = nameAgrees || AgreesWithAny(k, candidateFolders);
+
+    // The candidate's version strings against all the shortcut knows.
+    std::vector<NameKey> knowledge = ownWords;
+    knowledge.insert(knowledge.end(), knownFolders.begin(), knownFolders.end());
+    bool versionAgrees = false;
+    for (const auto* text : {&version.productName, &version.companyName, &version.fileDescription})
+        versionAgrees = versionAgrees || AgreesWithAny(KeyOf(*text), knowledge);
+    bool versionDisagrees = !versionAgrees && (!KeyOf(version.productName).Empty() ||
+                                               !KeyOf(version.fileDescription).Empty());
+
+    c.score = (folderAgrees ? 8 : 0) + 4 * siblings + 2 * tail + (versionAgrees ? 6 : 0) + (nameAgrees ? 3 : 0) -
+              (versionDisagrees ? 4 : 0);
+    if (SharedProgramFileName(ExtractFileName(candidate))) {
+        // Many programs have a file of this name: only its folder can tell.
+        c.fit = folderAgrees ? CandidateFit::Strong
+                : (nameAgrees || versionAgrees) ? CandidateFit::Weak
+                                                : CandidateFit::Rejected;
+    } else if (folderAgrees || versionAgrees || (nameAgrees && !versionDisagrees)) {
+        c.fit = CandidateFit::Strong;
+    } else {
+        // Its version strings name another program (rejected), the clues disagree, or nothing is
+        // known either way.
+        c.fit = versionDisagrees && !nameAgrees ? CandidateFit::Rejected : CandidateFit::Weak;
+    }
+    return c;
+}
+
+TargetChoice RankCandidates(std::vector<TargetCandidate> found) {
+    TargetChoice choice;
+    for (auto& c : found)
+        if (c.fit != CandidateFit::Rejected) choice.candidates.push_back(std::move(c));
+    std::stable_sort(choice.candidates.begin(), choice.candidates.end(),
+                     [](const TargetCandidate& a, const TargetCandidate& b) {
+                         if (a.fit != b.fit) return a.fit > b.fit;
+                         return a.score > b.score;
+                     });
+    if (choice.candidates.size() == 1 && choice.candidates[0].fit == CandidateFit::Strong) choice.automatic = 0;
+    return choice;
+}
+
+std::vector<TargetChoice> FindMovedTargets(MovedTargetSearch& search, const std::vector<LinkRow>& rows,
+                                           const std::vector<std::wstring>& roots,
+                                           const std::function<void(size_t row, const TargetChoice&)>& onChange) {
+    std::vector<std::vector<TargetCandidate>> judged(rows.size());
+    std::vector<TargetChoice> choices(rows.size());
+    search.Accept = [&](size_t row, const std::wstring& path) {
+        TargetCandidate c = JudgeCandidate(rows[row], path, ReadProgramVersionTexts(path));
+        if (c.fit == CandidateFit::Rejected) return false;
+        judged[row].push_back(std::move(c));
+        choices[row] = RankCandidates(judged[row]);
+        if (onChange) onChange(row, choices[row]);
+        return true;
+    };
+    std::vector<std::wstring> targets;
+    for (const auto& r : rows) targets.push_back(r.target);
+    try {
+        search.Search(targets, roots);
+    } catch (...) {
+        search.Accept = nullptr;
+        throw;
+    }
+    search.Accept = nullptr;
+    return choices;
 }
 
 // --- repair and removal ------------------------------------------------------------------------

@@ -12,16 +12,61 @@
 
 class TShellFileOp;
 
-// One invalid shortcut, as the result list shows it.
+// How plausibly a file of the target's name is the program a broken shortcut pointed at.
+enum class CandidateFit {
+    Rejected,   // another program's file: not offered
+    Weak,       // nothing speaks against it, too little for it: offered for the user to choose
+    Strong,     // what the shortcut still knows agrees with it
+};
+
+struct TargetCandidate {
+    std::wstring path;
+    CandidateFit fit = CandidateFit::Rejected;
+    int score = 0;   // ranks candidates of one row: higher is likelier
+};
+
+// The possible new targets of one shortcut, best first, and the one a repair may apply without
+// asking: only a single strong candidate is. Several candidates, or a weak one, wait for the
+// user's choice (browsing for the target).
+struct TargetChoice {
+    std::vector<TargetCandidate> candidates;
+    int automatic = -1;
+    const TargetCandidate* Automatic() const { return automatic < 0 ? nullptr : &candidates[automatic]; }
+    bool NeedsChoice() const { return !candidates.empty() && automatic < 0; }
+};
+
+// Orders the candidates (strong before weak, then by score, then in finding order), drops the
+// rejected ones and picks the automatic one.
+TargetChoice RankCandidates(std::vector<TargetCandidate> found);
+
+// One invalid shortcut, as the result list shows it, with what it still says about its program.
 struct LinkRow {
     std::wstring name;          // the shortcut's file name without ".lnk"
     std::wstring target;        // the target as stored (environment strings unexpanded)
     std::wstring location;      // the shortcut file
     std::wstring description;
-    // Where the moved target may be now, in finding order; the first is shown and used.
-    std::vector<std::wstring> newLocations;
+    std::wstring workingDirectory;
+    std::wstring iconLocation;
+    // Where the moved target may be now (the moved-target search fills it).
+    TargetChoice found;
     bool FolderTarget() const { return !target.empty() && target.back() == L'\\'; }
 };
+
+// The version strings of a program file that name it; empty when it has none.
+struct ProgramVersionTexts {
+    std::wstring productName, companyName, fileDescription;
+    bool Empty() const { return productName.empty() && companyName.empty() && fileDescription.empty(); }
+};
+ProgramVersionTexts ReadProgramVersionTexts(const std::wstring& file);
+
+// File names that many programs share (uninstallers, setup programs, read-me and licence files
+// and the like): a file of such a name is taken for the target only when its folder agrees.
+bool SharedProgramFileName(const std::wstring& fileName);
+
+// Judges `candidate`, a file of the row's target name, by what the row still knows (the old
+// target's folder names and path tail, its working folder, icon file, name and description) and
+// by the candidate's version strings.
+TargetCandidate JudgeCandidate(const LinkRow& row, const std::wstring& candidate, const ProgramVersionTexts& version);
 
 // What the rule decided about one shortcut file.
 enum class LinkVerdict {
@@ -101,6 +146,10 @@ public:
     // The file name looked for: that of the target, expanded and in its long form.
     static std::wstring TargetFileName(const std::wstring& target);
 
+    // Whether a match is taken; one it answers false for is neither reported nor kept, and its
+    // row goes on looking on the later roots. Every match is taken when it is empty.
+    std::function<bool(size_t row, const std::wstring& path)> Accept;
+
     // Searches the roots ("C:\", ...) in order for the targets (one per row); answers, per row,
     // the locations found, in finding order. The search ends early once every row has found
     // something or StopRequested answers true.
@@ -118,6 +167,13 @@ private:
 // that place exists; otherwise the working folder becomes the new target's folder and the icon
 // the new target (its first icon). Everything else is kept as it was.
 TShellLinkInfo RetargetedLink(const TShellLinkInfo& info, const std::wstring& newTarget);
+
+// The moved-target search with every file found judged against its row (JudgeCandidate): a
+// rejected file is dropped, so its row goes on looking on the later roots. `onChange` hears a
+// row's choice whenever it gains a candidate. Answers each row's choice.
+std::vector<TargetChoice> FindMovedTargets(MovedTargetSearch& search, const std::vector<LinkRow>& rows,
+                                           const std::vector<std::wstring>& roots,
+                                           const std::function<void(size_t row, const TargetChoice&)>& onChange = {});
 
 // The manual log lines of the tool.
 namespace linklog {
