@@ -208,6 +208,36 @@ TEST(StartMenuWindow, FixAllAppliesOnlyTargetsThatAreSurelyTheProgram) {
     f.Close();
 }
 
+// Enter in the result list browses for the selected row's target, as the menus say, instead of
+// pressing the default button, which would start a new scan and throw the found targets away.
+// The key goes the way a typed one does: posted to the list and handed to the form by the pump.
+TEST(StartMenuWindow, EnterInTheListBrowsesForTheSelectedRow) {
+    ShortcutEnv env;
+    env.Fixture();
+    TfrmStartMenu f;
+    f.Show();
+    ShortcutEnv::DriveX(f);
+    f.cmdGo.Click();
+    f.cmdFind.Click();
+    ASSERT_EQ(f.NewLocations(ShortcutEnv::Row(f, L"Editor")).size(), 1u);
+    ShortcutEnv::SelectOnly(f, L"Gone");
+    f.lvLinks.SetFocus();
+    ASSERT_EQ(::GetFocus(), f.lvLinks.Handle());
+    const size_t asked = env.dialogs.Count();
+    env.dialogs.AnswerText(L"X:\\Good\\tool.exe");
+    ::PostMessageW(f.lvLinks.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    ui::ProcessMessages();
+    ASSERT_EQ(env.dialogs.Count(), asked + 1);
+    EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::File);
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Gone.lnk").PathName, L"X:\\Good\\tool.exe");
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor"}));
+    // No new scan: the found target is still there.
+    EXPECT_EQ(f.lvLinks.ColumnCount(), 5);
+    EXPECT_EQ(f.NewLocations(ShortcutEnv::Row(f, L"Editor")),
+              (std::vector<std::wstring>{L"X:\\Apps\\Editor 2\\editor.exe"}));
+    f.Close();
+}
+
 TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
     ShortcutEnv env;
     env.Fixture();
