@@ -469,11 +469,26 @@ TEST(StartMenuWindow, Showcase) {
     env.Fixture();
     MakeShortcut(L"X:\\Links\\Spreadsheet.lnk", L"X:\\Office\\calc.exe");
     env.x.WriteFile(L"Programs\\Office 2\\calc.exe", "MZ");
+    // Found but uncertain, found twice, and another program's file of the same name (not offered).
+    MakeShortcut(L"X:\\Links\\Photo Viewer.lnk", L"C:\\Program Files\\PhotoView\\view.exe");
+    env.x.WriteFile(L"Misc\\Stuff\\view.exe", "MZ");
+    MakeShortcut(L"X:\\Links\\Sync Tool.lnk", L"C:\\Old\\synctool.exe");
+    env.x.WriteFile(L"Backup\\A\\synctool.exe", "MZ");
+    env.x.WriteFile(L"Backup\\B\\synctool.exe", "MZ");
+    MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", L"C:\\Program Files\\OldGame\\uninst.exe");
+    env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
     TfrmStartMenu f;
     f.Show();
     ShortcutEnv::DriveX(f);
     f.cmdGo.Click();
     f.FindMoved();
+    RECT r;
+    ::GetWindowRect(f.Handle(), &r);
+    ::SetWindowPos(f.Handle(), nullptr, 0, 0, 1150, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);   // room for every column
+    f.Center();
+    // KES_SHOW_PAGE=fixed shows the list after "Fix All": the uncertain rows are still there.
+    wchar_t page[16] = L"";
+    if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

@@ -522,8 +522,10 @@ void TfrmStartMenu::FindMoved() {
     auto finish = [this] {
         SetBusy(false);
         if (lvLinks.ColumnCount() >= 5) {
+            // As wide as its longest text (a marked candidate is longer than a path), never
+            // narrower than before.
             int fit = lvLinks.ColumnWidth(4);
-            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE_USEHEADER);
+            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE);
             if (lvLinks.ColumnWidth(4) < fit) lvLinks.SetColumnWidth(4, fit);
         }
     };
