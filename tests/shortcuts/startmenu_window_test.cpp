@@ -29,6 +29,13 @@ struct ShortcutEnv {
         for (int i = 0; i < f.DiskListView1.Count(); ++i)
             f.DiskListView1.SetChecked(i, DriveLetterOfCaption(f.DiskListView1.ItemText(i)) == L'X');
     }
+    // Shown, drive X: scanned and searched for moved targets.
+    static void ScanAndFind(TfrmStartMenu& f) {
+        f.Show();
+        DriveX(f);
+        f.cmdGo.Click();
+        f.FindMoved();
+    }
     static std::vector<std::wstring> Names(TfrmStartMenu& f) {
         std::vector<std::wstring> r;
         for (int i = 0; i < f.lvLinks.Count(); ++i) r.push_back(f.lvLinks.ItemText(i));
@@ -215,10 +222,7 @@ TEST(StartMenuWindow, EnterInTheListBrowsesForTheSelectedRow) {
     ShortcutEnv env;
     env.Fixture();
     TfrmStartMenu f;
-    f.Show();
-    ShortcutEnv::DriveX(f);
-    f.cmdGo.Click();
-    f.cmdFind.Click();
+    ShortcutEnv::ScanAndFind(f);
     ASSERT_EQ(f.NewLocations(ShortcutEnv::Row(f, L"Editor")).size(), 1u);
     ShortcutEnv::SelectOnly(f, L"Gone");
     f.lvLinks.SetFocus();
@@ -242,10 +246,7 @@ TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
     ShortcutEnv env;
     env.Fixture();
     TfrmStartMenu f;
-    f.Show();
-    ShortcutEnv::DriveX(f);
-    f.cmdGo.Click();
-    f.FindMoved();
+    ShortcutEnv::ScanAndFind(f);
     ShortcutEnv::SelectOnly(f, L"Editor");
     {
         UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -478,10 +479,7 @@ TEST(StartMenuWindow, Showcase) {
     MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", L"C:\\Program Files\\OldGame\\uninst.exe");
     env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
     TfrmStartMenu f;
-    f.Show();
-    ShortcutEnv::DriveX(f);
-    f.cmdGo.Click();
-    f.FindMoved();
+    ShortcutEnv::ScanAndFind(f);
     RECT r;
     ::GetWindowRect(f.Handle(), &r);
     ::SetWindowPos(f.Handle(), nullptr, 0, 0, 1150, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);   // room for every column

@@ -369,11 +369,17 @@ NameKey NearestTellingFolder(const std::wstring& path) {
     return {};
 }
 
-// The part of `path` below `folder` (case ignored); empty when it lies elsewhere or is the folder.
-std::wstring RestBelow(const std::wstring& path, const std::wstring& folder) {
-    std::wstring f = IncludeTrailingBackslash(folder);
-    if (!IsPathInside(path, f)) return L"";
-    return ExcludeTrailingBackslash(path.substr(f.size()));
+// The part of `path` below `folder` ("" for the folder itself); false when it lies elsewhere.
+bool PlaceBelow(const std::wstring& path, const std::wstring& folder, std::wstring& rest) {
+    std::wstring p = ExcludeTrailingBackslash(path), f = ExcludeTrailingBackslash(folder);
+    if (f.empty()) return false;
+    if (SameText(p, f)) {
+        rest.clear();
+        return true;
+    }
+    if (!IsPathInside(p, f)) return false;
+    rest = p.substr(f.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -410,10 +416,10 @@ TargetCandidate JudgeCandidate(const LinkRow& row, const std::wstring& candidate
     if (NameKey k = NearestTellingFolder(oldTarget); !k.Empty()) knownFolders.push_back(k);
     const std::wstring working = ExpandEnvironment(Trim(row.workingDirectory));
     const std::wstring icon = ExpandEnvironment(Trim(row.iconLocation));
-    if (!working.empty() && RestBelow(working, oldFolder).empty() &&
-        !SameText(ExcludeTrailingBackslash(working), ExcludeTrailingBackslash(oldFolder)))
+    std::wstring rest;
+    if (!working.empty() && !PlaceBelow(working, oldFolder, rest))
         if (NameKey k = NearestTellingFolder(IncludeTrailingBackslash(working)); !k.Empty()) knownFolders.push_back(k);
-    if (!icon.empty() && RestBelow(icon, oldFolder).empty())
+    if (!icon.empty() && !PlaceBelow(icon, oldFolder, rest))
         if (NameKey k = NearestTellingFolder(icon); !k.Empty()) knownFolders.push_back(k);
 
     // The candidate's folders, up to three above it, that tell something.
@@ -428,12 +434,10 @@ TargetCandidate JudgeCandidate(const LinkRow& row, const std::wstring& candidate
     // What lay in the old folder below it and still lies at the same place in the new one.
     int siblings = 0;
     std::wstring targetName = ExtractFileName(oldTarget);
-    if (!oldFolder.empty()) {
-        std::wstring rest = RestBelow(icon, oldFolder);
-        if (!rest.empty() && !SameText(rest, targetName) && FileExists(newFolder + rest)) ++siblings;
-        rest = RestBelow(working, oldFolder);
-        if (!rest.empty() && DirectoryExists(newFolder + rest)) ++siblings;
-    }
+    if (PlaceBelow(icon, oldFolder, rest) && !rest.empty() && !SameText(rest, targetName) &&
+        FileExists(newFolder + rest))
+        ++siblings;
+    if (PlaceBelow(working, oldFolder, rest) && !rest.empty() && DirectoryExists(newFolder + rest)) ++siblings;
     folderAgrees = folderAgrees || siblings > 0;
 
     // The path tail: equal folder names from the file upwards.
@@ -525,19 +529,6 @@ int64_t LinkFileSize(const std::wstring& path) {
     FindHandle h(::FindFirstFileW(path.c_str(), &fd));
     if (!h.valid()) return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
-}
-
-// The part of `path` below `folder` ("" for the folder itself); false when it lies elsewhere.
-static bool PlaceBelow(const std::wstring& path, const std::wstring& folder, std::wstring& rest) {
-    std::wstring p = ExcludeTrailingBackslash(path), f = ExcludeTrailingBackslash(folder);
-    if (f.empty()) return false;
-    if (SameText(p, f)) {
-        rest.clear();
-        return true;
-    }
-    if (!IsPathInside(p, f)) return false;
-    rest = p.substr(f.size() + 1);
-    return true;
 }
 
 TShellLinkInfo RetargetedLink(const TShellLinkInfo& info, const std::wstring& newTarget) {
