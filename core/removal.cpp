@@ -592,6 +592,8 @@ ProtectedFolders ProtectedFolders::FromSystem() {
         }
     }
     p.Add(ProgramFolder());
+    // The program's own files: beside it, or in the user's folder for an installed copy.
+    p.Add(DataFolder());
     return p;
 }
 

@@ -291,7 +291,7 @@ void TfrmFindDupes::FormCreate() {
     settings_->Add(L"cbConfirm", cbConfirm);
     AttachSettings(settings_.get());
 
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = DataFolder();
     dupFile_ = folder + kDuplicateFilesName;
     newFile_ = folder + kNewDuplicateFilesName;
     skipFile_ = folder + kFilesToSkipName;
