@@ -30,7 +30,106 @@ AppMode ModeFromArguments(const std::vector<std::wstring>& args) {
     if (a == L"/REGISTRYCLEAN") return AppMode::RegistryClean;
     if (a == L"/SETSCHEDULE") return AppMode::SetSchedule;
     if (a == L"/RECOVERINSTALL") return AppMode::RecoverInstall;
+    if (a == L"/?") return AppMode::Help;
     return AppMode::Unknown;
+}
+
+namespace {
+
+struct SwitchLine {
+    const wchar_t* name;
+    const wchar_t* what;
+};
+
+const SwitchLine kSwitchLines[] = {
+    {L"(none)", L"Opens the navigator, from which every tool starts."},
+    {L"/CLEANJUNK", L"Runs the scheduled junk file clean unattended, then ends."},
+    {L"/CLEANHISTORY", L"Runs the scheduled erase of Internet and usage traces unattended, then ends."},
+    {L"/REGISTRYCLEAN", L"Runs the scheduled registry clean unattended, then ends."},
+    {L"/COMPLETECACHE", L"Finishes an Internet cache erase left for this start, then ends."},
+    {L"/SETSCHEDULE", L"Opens the scheduling window; ends when it closes."},
+    {L"/RECOVERINSTALL", L"Opens the install monitor on the session that Windows ended."},
+    {L"/?", L"Shows this list."},
+};
+
+}  // namespace
+
+std::wstring SwitchHelpText(bool forConsole) {
+    std::wstring text = L"Kestrune " KES_VERSION_TEXT L"\r\nUsage: Kestrune.exe [switch]\r\n\r\n";
+    for (const SwitchLine& line : kSwitchLines) {
+        std::wstring name = line.name;
+        if (forConsole) name.resize(18, L' ');
+        else name += L"\t";
+        text += name + line.what + L"\r\n";
+    }
+    text += L"\r\nLetter case does not matter; only the first argument counts, and any other\r\n"
+            L"argument starts nothing.\r\n\r\n"
+            L"The unattended runs (/CLEANJUNK, /CLEANHISTORY, /REGISTRYCLEAN, /COMPLETECACHE)\r\n"
+            L"never wait for a person. Exit code 0: the run completed. Exit code 1: it recorded\r\n"
+            L"an error, in the task's log or, when that log cannot be written, in\r\n"
+            L"Unattended_Errors.txt (the logs window's \"Run Errors\" page).\r\n";
+    return text;
+}
+
+namespace {
+
+// The text for whoever started the program from a command line: a redirected standard output
+// gets it as UTF-8, a console window through the console.
+void WriteToConsole(const std::wstring& text) {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD type = out && out != INVALID_HANDLE_VALUE ? ::GetFileType(out) : FILE_TYPE_UNKNOWN;
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
+        int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<size_t>(n), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+        DWORD written = 0;
+        ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        return;
+    }
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    {
+        UniqueHandle console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        // The prompt of the console is already back: the list starts on a line of its own.
+        std::wstring shown = L"\r\n" + text;
+        DWORD written = 0;
+        if (console) ::WriteConsoleW(console.get(), shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+    }
+    ::FreeConsole();
+}
+
+TOKEN_ELEVATION_TYPE ProcessElevation() {
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return type;
+    UniqueHandle owned(token);
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) type = TokenElevationTypeDefault;
+    return type;
+}
+
+// Starts the navigator again with an administrator's rights; true when it started (Windows asked
+// the user and the user agreed).
+bool RestartElevated() {
+    std::wstring exe = ProgramFolder() + L"Kestrune.exe";
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = exe.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+}  // namespace
+
+void ShowSwitchHelp() {
+    WriteToConsole(SwitchHelpText(true));
+    ui::MessageBox(SwitchHelpText(false), L"Kestrune command line", ui::MsgIcon::Information);
+}
+
+bool WantsElevation(AppMode mode, bool installedCopy, TOKEN_ELEVATION_TYPE elevation) {
+    return mode == AppMode::Navigator && installedCopy && elevation == TokenElevationTypeLimited;
 }
 
 std::wstring HelpFileName() { return ProgramFolder() + L"Kestrune.hlp"; }
@@ -38,6 +137,7 @@ std::wstring HelpFileName() { return ProgramFolder() + L"Kestrune.hlp"; }
 int RunKestrune(HINSTANCE instance) {
     AppMode mode = ModeFromArguments(CommandLineArguments());
     if (mode == AppMode::Unknown) return 0;   // not a switch of this program: nothing is shown
+    if (WantsElevation(mode, IsInstalledCopy(), ProcessElevation()) && RestartElevated()) return 0;
 
     ComInit com;
     ui::InitApplication(instance, L"Kestrune");
@@ -52,6 +152,7 @@ int RunKestrune(HINSTANCE instance) {
             case AppMode::Navigator: RunNavigator(); break;
             case AppMode::CompleteCache: status = RunCompleteCache(); break;
             case AppMode::RecoverInstall: RunRecoverInstall(); break;
+            case AppMode::Help: ShowSwitchHelp(); break;
             default: status = RunScheduledMode(mode); break;
         }
     } catch (...) {
