@@ -42,15 +42,40 @@ struct SwitchLine {
 };
 
 const SwitchLine kSwitchLines[] = {
-    {L"(none)", L"Opens the navigator, from which every tool starts."},
-    {L"/CLEANJUNK", L"Runs the scheduled junk file clean unattended, then ends."},
-    {L"/CLEANHISTORY", L"Runs the scheduled erase of Internet and usage traces unattended, then ends."},
-    {L"/REGISTRYCLEAN", L"Runs the scheduled registry clean unattended, then ends."},
-    {L"/COMPLETECACHE", L"Finishes an Internet cache erase left for this start, then ends."},
-    {L"/SETSCHEDULE", L"Opens the scheduling window; ends when it closes."},
-    {L"/RECOVERINSTALL", L"Opens the install monitor on the session that Windows ended."},
-    {L"/?", L"Shows this list."},
+    {L"(none)", L"opens the navigator."},
+    {L"/CLEANJUNK", L"runs the scheduled junk file clean."},
+    {L"/CLEANHISTORY", L"runs the scheduled trace erase."},
+    {L"/REGISTRYCLEAN", L"runs the scheduled registry clean."},
+    {L"/COMPLETECACHE", L"finishes a deferred cache erase."},
+    {L"/SETSCHEDULE", L"opens the scheduling window."},
+    {L"/RECOVERINSTALL", L"resumes the install monitor."},
+    {L"/?", L"shows this list."},
 };
+
+const wchar_t* const kSwitchNotes[] = {
+    L"Letter case does not matter; only the first argument counts, and any other argument starts nothing.",
+    L"The unattended runs (/CLEANJUNK, /CLEANHISTORY, /REGISTRYCLEAN, /COMPLETECACHE) never wait for a person. "
+    L"Exit code 0: the run completed. Exit code 1: it recorded an error, in the task's log or, when that log "
+    L"cannot be written, in Unattended_Errors.txt (the logs window's \"Run Errors\" page).",
+};
+
+// Breaks a paragraph into lines of at most `width` characters at blanks.
+std::wstring WrapLines(const std::wstring& paragraph, size_t width) {
+    std::wstring out, line;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+        size_t end = paragraph.find(L' ', at);
+        if (end == std::wstring::npos) end = paragraph.size();
+        std::wstring word = paragraph.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + L"\r\n";
+            line.clear();
+        }
+        line += (line.empty() ? L"" : L" ") + word;
+        at = end + 1;
+    }
+    return out + line + L"\r\n";
+}
 
 }  // namespace
 
@@ -59,15 +84,10 @@ std::wstring SwitchHelpText(bool forConsole) {
     for (const SwitchLine& line : kSwitchLines) {
         std::wstring name = line.name;
         if (forConsole) name.resize(18, L' ');
-        else name += L"\t";
+        else name += L": ";
         text += name + line.what + L"\r\n";
     }
-    text += L"\r\nLetter case does not matter; only the first argument counts, and any other\r\n"
-            L"argument starts nothing.\r\n\r\n"
-            L"The unattended runs (/CLEANJUNK, /CLEANHISTORY, /REGISTRYCLEAN, /COMPLETECACHE)\r\n"
-            L"never wait for a person. Exit code 0: the run completed. Exit code 1: it recorded\r\n"
-            L"an error, in the task's log or, when that log cannot be written, in\r\n"
-            L"Unattended_Errors.txt (the logs window's \"Run Errors\" page).\r\n";
+    for (const wchar_t* note : kSwitchNotes) text += L"\r\n" + (forConsole ? WrapLines(note, 79) : note + std::wstring(L"\r\n"));
     return text;
 }
 
@@ -137,9 +157,9 @@ std::wstring HelpFileName() { return ProgramFolder() + L"Kestrune.hlp"; }
 int RunKestrune(HINSTANCE instance) {
     AppMode mode = ModeFromArguments(CommandLineArguments());
     if (mode == AppMode::Unknown) return 0;   // not a switch of this program: nothing is shown
-    if (WantsElevation(mode, IsInstalledCopy(), ProcessElevation()) && RestartElevated()) return 0;
 
     ComInit com;
+    if (WantsElevation(mode, IsInstalledCopy(), ProcessElevation()) && RestartElevated()) return 0;
     ui::InitApplication(instance, L"Kestrune");
     ui::SetHelpHandler([](const std::wstring& topic) { ShowHelpTopic(topic); });
     CreateCommonTools();
