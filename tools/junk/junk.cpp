@@ -671,14 +671,10 @@ int TfrmJunk::AddAssociatedIcon(const std::wstring& path) {
 // --- removal ---------------------------------------------------------------------------------------
 
 bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
-    std::vector<JunkRemoveItem> items;
+    std::vector<RemoverItem> items;
     items.reserve(rows.size());
-    for (int i : rows) {
-        std::wstring path = lv.ItemText(i, 0);
-        items.push_back({path, scan_.RootOf(path), scan_.AttributesOf(path)});
-    }
-    remover_.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
-    remover_.MoveFolder = deMove.Text();
+    for (int i : rows) items.push_back(RemovalItem(lv.ItemText(i, 0)));
+    SetUpRemover(remover_);
     // A file the recycle bin cannot take is deleted for good only when the user says so; an
     // unattended run keeps it and logs why.
     remover_.OnNotRecyclable = nullptr;
@@ -691,12 +687,9 @@ bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
                        ? NotRecyclableChoice::DeletePermanently
                        : NotRecyclableChoice::Keep;
         };
-    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
-        if (LoggingOn()) WriteLogLines(LogName(), lines);
-    };
     bool all = true;
     size_t deleted = 0;   // rows of earlier batches already gone from the list
-    remover_.OnBatchDone = [&](const std::vector<JunkRemoveOutcome>& outcomes, size_t first) {
+    remover_.OnBatchDone = [&](const std::vector<RemoverOutcome>& outcomes, size_t first) {
         RemovedBytes = remover_.RemovedBytes;
         RemovedFiles = remover_.RemovedFiles;
         for (const auto& o : outcomes) {
@@ -723,14 +716,26 @@ bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
 bool TfrmJunk::Perform_Delete(const std::wstring& path) {
     ui::ProcessMessages();
     // One file, logged; the caller counts it.
-    JunkRemover one;
-    one.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
-    one.MoveFolder = deMove.Text();
-    one.OnLog = [this](const std::vector<std::wstring>& lines) {
+    Remover one;
+    SetUpRemover(one);
+    return one.Remove({RemovalItem(path)}).front().Removed();
+}
+
+RemoverItem TfrmJunk::RemovalItem(const std::wstring& path) const {
+    // A read-only file cannot be opened for writing: it counts as in use and is not touched.
+    return {path, scan_.RootOf(path), (scan_.AttributesOf(path) & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+void TfrmJunk::SetUpRemover(Remover& r) {
+    r.Method = optDelete.Checked() ? RemovalMethod::Delete : optMove.Checked() ? RemovalMethod::Move : RemovalMethod::Recycle;
+    r.MoveFolder = deMove.Text();
+    r.ReportInUse = true;
+    r.MovedLine = [](const std::wstring& path, const std::wstring& folder) {
+        return L"  Relocating file: " + path + L"\r     To: " + folder;
+    };
+    r.OnLog = [this](const std::vector<std::wstring>& lines) {
         if (LoggingOn()) WriteLogLines(LogName(), lines);
     };
-    one.Remove({{path, scan_.RootOf(path), scan_.AttributesOf(path)}});
-    return one.RemovedFiles == 1;
 }
 
 void TfrmJunk::cmdDeleteClick() {

@@ -8,7 +8,7 @@
 #include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
-#include "tools/junk/engine/junkremove.h"
+#include "core/remover.h"
 #include "tools/junk/engine/junkrules.h"
 #include "tools/junk/engine/junkscan.h"
 #include "ui/formsettings.h"
@@ -130,6 +130,10 @@ private:
     // Removes the rows' files with the chosen option; the rows of each batch leave the list
     // together. Answers whether every file was removed.
     bool RemoveRows(const std::vector<int>& rows);
+    // The row's file as the remover takes it: the walk's root, in use when listed read-only.
+    RemoverItem RemovalItem(const std::wstring& path) const;
+    // The chosen option, the junk cleaner's log lines and its log.
+    void SetUpRemover(Remover& r);
     // The first icon stored in the file, added to ilFileIcons: its image, or 0.
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& details);
@@ -149,7 +153,7 @@ private:
     bool statusPending_ = false;
     ui::ImageList ilFileIcons{16, 64};
     JunkScan scan_;
-    JunkRemover remover_;
+    Remover remover_;
     bool scanning_ = false, scanFailed_ = false;
     std::wstring scanTempFolder_;   // the temporary folder of the running scan
 };
