@@ -4,6 +4,8 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
+#include "core/winhandle.h"
 #include "core/shellopen.h"
 #include "tests/support/testenv.h"
 #include "tools/dupes/FindDupes.h"
@@ -252,6 +254,40 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
     EXPECT_FALSE(Contains(log, "Moving to recycle bin: x:\\a\\small.txt"));
     EXPECT_GE(ReadCounter(L"DupeFiles"), 2u);
     EXPECT_GE(ReadCounter(L"DupeBytes"), 3100u);
+}
+
+// A file another program holds open stays where it is, and the log says why in the words of the
+// removal gate. It is shared for reading only: a file nobody may read cannot be compared with
+// the copy that stays, and is kept for that reason before any removal is tried.
+TEST(FindDupesWindow, AFileHeldOpenIsLoggedWithTheGatesReason) {
+    DupesEnv env;
+    env.WriteTwoGroups();
+    std::wstring reason;
+    {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.Show();
+        env.DriveX(f);
+        f.btnSearch.Click();
+        ASSERT_EQ(f.NumFiles(), 5);
+        f.cbConfirm.SetChecked(false);
+        f.optDelete.SetChecked(true);
+        UniqueHandle hold(
+            ::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold.valid());
+        RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\B\\big.dat");
+        ASSERT_EQ(probe.outcome, RemovalOutcome::Failed);
+        reason = probe.reason;
+        env.Select(f, {L"x:\\b\\big.dat"});
+        f.cmdDelete.Click();
+        hold.reset();
+        EXPECT_TRUE(FileExists(L"X:\\B\\big.dat"));
+        EXPECT_EQ(f.RemovedFiles, 0);
+        EXPECT_NE(env.dialogs.Last().text.find(reason), std::wstring::npos) << Narrow(env.dialogs.Last().text);
+        f.Close();
+    }
+    std::string line = Narrow(L"  Unable to remove \"x:\\b\\big.dat\".  The file could not be removed: " + reason + L".\r\n");
+    EXPECT_TRUE(Contains(env.Log(), line)) << line << env.Log();
 }
 
 TEST(FindDupesWindow, ResultFilesAreReloadedAtTheNextOpening) {

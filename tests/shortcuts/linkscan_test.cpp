@@ -8,7 +8,6 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/winhandle.h"
-#include "scan/SHFileOp.h"
 #include "scan/ShellLink.h"
 #include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
@@ -515,45 +514,54 @@ TEST(ShortcutRepair, AFailedWriteIsNeitherCountedNorLogged) {
     EXPECT_EQ(ReadShellLink(lnk).PathName, dir / L"gone.exe");
 }
 
-TEST(ShortcutRemoval, CountedAndLoggedOnlyWhenGone) {
+TEST(ShortcutRemoval, CountedOnlyWhenGoneAndLoggedAsItWent) {
     ScratchFolder dir;
     std::wstring a = dir.WriteFile(L"links\\a.lnk", std::string(500, 'a'));
     std::wstring b = dir.WriteFile(L"links\\b.lnk", std::string(700, 'b'));
     std::wstring c = dir.WriteFile(L"links\\c.lnk", std::string(300, 'c'));
     std::wstring d = dir.WriteFile(L"links\\d.lnk", std::string(100, 'd'));
     std::wstring parking = dir.MakeDir(L"parking");
-    TShellFileOp op;
-    op.FilesOnly = true;
-    op.NoConfirmation = true;
-    op.RenameOnCollision = true;
+    Remover remover;
     ShortcutSession session;
     std::vector<std::wstring> log;
     session.OnLog = [&](const std::wstring& l) { log.push_back(l); };
     std::wstring error;
 
-    EXPECT_TRUE(session.Remove(op, a, LinkRemoval::Delete, L"", error));
+    remover.Method = RemovalMethod::Delete;
+    EXPECT_TRUE(session.Remove(remover, a, error));
     EXPECT_FALSE(FileExists(a));
-    EXPECT_TRUE(session.Remove(op, b, LinkRemoval::Move, parking, error)) << Narrow(error);
+    remover.Method = RemovalMethod::Move;
+    remover.MoveFolder = parking;
+    EXPECT_TRUE(session.Remove(remover, b, error)) << Narrow(error);
     EXPECT_TRUE(FileExists(parking + L"b.lnk"));
+    std::wstring reason;
     {
-        // Held open without delete sharing: the shell cannot take it.
+        // Held open without delete sharing: it stays, and the log and the error say why.
         UniqueHandle held(::CreateFileW(c.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
-        EXPECT_FALSE(session.Remove(op, c, LinkRemoval::Delete, L"", error));
+        remover.Method = RemovalMethod::Delete;
+        EXPECT_FALSE(session.Remove(remover, c, error));
+        reason = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(c).reason;
     }
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(error, L"\"" + c + L"\" could not be removed: " + reason + L".");
     EXPECT_TRUE(FileExists(c));
     // A move-to folder that does not exist moves nothing and says so.
-    EXPECT_FALSE(session.Remove(op, d, LinkRemoval::Move, dir / L"no such folder", error));
+    remover.Method = RemovalMethod::Move;
+    remover.MoveFolder = dir / L"no such folder";
+    EXPECT_FALSE(session.Remove(remover, d, error));
     EXPECT_NE(error.find(L"does not exist"), std::wstring::npos);
     EXPECT_TRUE(FileExists(d));
     EXPECT_FALSE(DirectoryExists(dir / L"no such folder"));
-    EXPECT_FALSE(session.Remove(op, d, LinkRemoval::Move, L"  ", error));
+    remover.MoveFolder = L"  ";
+    EXPECT_FALSE(session.Remove(remover, d, error));
     EXPECT_TRUE(FileExists(d));
 
     EXPECT_EQ(session.RemovedCount, 2);
     EXPECT_EQ(session.RemovedBytes, 1200);
-    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Permanently deleting: " + a,
-                                              L"  Relocating " + b + L" to " + parking}));
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Permanently deleting: " + a, L"  Relocating " + b + L" to " + parking,
+                                              L"  Unable to remove \"" + c + L"\".  The file could not be removed: " +
+                                                  reason + L"."}));
     std::vector<std::wstring> totals = session.CloseTotals();
     EXPECT_EQ(totals, (std::vector<std::wstring>{L"NUMBER OF SHORTCUTS FIXED: 0", L"NUMBER OF SHORTCUTS REMOVED: 2",
                                                  L"TOTAL SPACE RECOVERED: 1,200 bytes (0.00 megabytes.)"}));

@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "core/text.h"
 #include "scan/ShellLink.h"
 #include "tests/support/shortcuts.h"
@@ -328,6 +329,39 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
     EXPECT_FALSE(Contains(log, "Permanently deleting: X:\\Links\\Editor.lnk"));
     EXPECT_EQ(ReadCounter(L"ShortRemoved"), 2u);
     EXPECT_EQ(ReadCounter(L"ShortBytes"), static_cast<uint32_t>(gone + archive));
+}
+
+// A shortcut another program holds open, without any sharing, stays listed, and the log and the
+// message say why in the words of the removal gate.
+TEST(StartMenuWindow, AShortcutHeldOpenIsLoggedWithTheGatesReason) {
+    ShortcutEnv env;
+    env.Fixture();
+    std::wstring reason;
+    {
+        TfrmStartMenu f;
+        f.Show();
+        ShortcutEnv::DriveX(f);
+        f.cmdGo.Click();
+        ASSERT_EQ(f.lvLinks.Count(), 3);
+        f.optDelete.SetChecked(true);
+        f.cbConfirm.SetChecked(false);
+        UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\Links\\Editor.lnk");
+        ASSERT_EQ(probe.outcome, RemovalOutcome::Failed);
+        reason = probe.reason;
+        ShortcutEnv::SelectOnly(f, L"Editor");
+        f.cmdRemove.Click();
+        held.reset();
+        EXPECT_TRUE(FileExists(L"X:\\Links\\Editor.lnk"));
+        EXPECT_GE(ShortcutEnv::Row(f, L"Editor"), 0);
+        EXPECT_EQ(f.Session.RemovedCount, 0);
+        EXPECT_NE(env.dialogs.Last().text.find(reason), std::wstring::npos) << Narrow(env.dialogs.Last().text);
+        f.Close();
+    }
+    std::string line =
+        Narrow(L"  Unable to remove \"X:\\Links\\Editor.lnk\".  The file could not be removed: " + reason + L".\r\n");
+    EXPECT_TRUE(Contains(env.Log(), line)) << line << env.Log();
 }
 
 TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {

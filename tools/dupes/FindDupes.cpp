@@ -8,7 +8,6 @@
 #include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
-#include "scan/SHFileOp.h"
 #include "ui/dialogs.h"
 #include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
@@ -968,44 +967,36 @@ void TfrmFindDupes::cmdDeleteClick() {
                                   }),
                    plan.end());
 
-    TShellFileOp& op = commontools().ShellFileOp1();
-    op.Clear();
+    remover_.Method = optDelete.Checked() ? RemovalMethod::Delete : optMove.Checked() ? RemovalMethod::Move : RemovalMethod::Recycle;
+    remover_.MoveFolder = moveTo;
+    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
+        if (LogDupes) WriteLogLines(kLogManualDupes, lines);
+    };
+    std::vector<RemoverItem> items;
     for (const auto& d : plan)
-        if (d.verdict == RemovalVerdict::Remove) op.AddFile(d.path);
-    if (!op.Files().empty()) {
-        if (optDelete.Checked())
-            op.Delete();
-        else if (optMove.Checked())
-            op.MoveTo(moveTo);
-        else
-            op.Recycle();
-    }
+        if (d.verdict == RemovalVerdict::Remove) items.push_back({d.path});
+    std::vector<RemoverOutcome> outcomes = remover_.Remove(items);
     std::vector<size_t> dropRows;
     std::wstring kept, failed;
+    size_t next = 0;   // the outcome of the next file handed to the remover
     for (const auto& d : plan) {
         switch (d.verdict) {
-            case RemovalVerdict::Remove:
-                if (op.WasRemoved(d.path)) {
-                    RemovedBytes += static_cast<int64_t>(d.size);
+            case RemovalVerdict::Remove: {
+                const RemoverOutcome& o = outcomes[next++];
+                if (o.Removed()) {
+                    RemovedBytes += static_cast<int64_t>(o.result.size);
                     RemovedFiles += 1;
-                    if (optDelete.Checked())
-                        Log(L"  Permanently deleting: " + d.path);
-                    else if (optMove.Checked())
-                        Log(L"  Relocating: " + d.path + L" to " + moveTo);
-                    else
-                        Log(L"  Moving to recycle bin: " + d.path);
                     dropRows.push_back(d.row);
                 } else {
-                    Log(L"  Unable to remove: " + d.path);
-                    failed += L"\r" + d.path;
+                    failed += L"\r" + d.path + L": " + RemovalWhy(o.result);
                 }
                 break;
+            }
             case RemovalVerdict::Gone: dropRows.push_back(d.row); break;
             case RemovalVerdict::KeptLastCopy:
             case RemovalVerdict::KeptUnverified: kept += L"\r" + d.path; break;
         }
     }
-    op.Clear();
     DeleteRows(dropRows);
     TidyGroups();
     StatusBar1.SetPanelText(1, RecoveredTotalsText(RemovedBytes, RemovedFiles));

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include "core/remover.h"
 #include "tools/dupes/engine/dupelists.h"
 #include "tools/dupes/engine/duperemove.h"
 #include "tools/dupes/engine/dupesearch.h"
@@ -149,6 +150,7 @@ private:
     void EditFolder(ui::ListView& list, int image, const wchar_t* key);
 
     std::unique_ptr<ui::FormSettings> settings_;
+    Remover remover_;
     ui::ImageList ilIcons{16, 64};
     DupeFinder finder_;
     std::vector<std::wstring> walked_;

@@ -5,7 +5,6 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
-#include "scan/SHFileOp.h"
 #include "scan/ShellLink.h"
 #include "ui/dialogs.h"
 #include "widgets/checkedlist.h"
@@ -643,10 +642,10 @@ void TfrmStartMenu::DoSingleFix() {
 
 // --- removal -------------------------------------------------------------------------------------
 
-LinkRemoval TfrmStartMenu::RemovalMode() const {
-    if (optDelete.Checked()) return LinkRemoval::Delete;
-    if (optMove.Checked()) return LinkRemoval::Move;
-    return LinkRemoval::Recycle;
+RemovalMethod TfrmStartMenu::RemovalMode() const {
+    if (optDelete.Checked()) return RemovalMethod::Delete;
+    if (optMove.Checked()) return RemovalMethod::Move;
+    return RemovalMethod::Recycle;
 }
 
 void TfrmStartMenu::cmdRemoveClick() {
@@ -671,15 +670,14 @@ void TfrmStartMenu::mnuRemoveAllClick() {
 void TfrmStartMenu::Perform_Delete() {
     if (busy_ || lvLinks.SelectedIndex() < 0) return;
     Status(L"Removing Invalid Shortcuts...Please wait.");
-    TShellFileOp& op = commontools().ShellFileOp1();
-    const LinkRemoval how = RemovalMode();
-    const std::wstring moveFolder = deMove.Text();
+    remover_.Method = RemovalMode();
+    remover_.MoveFolder = deMove.Text();
     const bool cleanGroups = cbCleanAfter.Checked() && cbStartMenu.Checked();
     std::wstring lastError;
     int failed = ProcessSelectedRows(
         [&](int row, std::wstring& error) {
             const std::wstring location = lvLinks.ItemText(row, 2);
-            if (!Session.Remove(op, location, how, moveFolder, error)) return false;
+            if (!Session.Remove(remover_, location, error)) return false;
             DeleteRow(row);
             std::wstring groupError;
             if (cleanGroups && !Session.RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&

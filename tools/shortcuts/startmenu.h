@@ -106,7 +106,7 @@ private:
     void SetChoice(int row, const TargetChoice& choice);
     void DeleteRow(int row);
     void SelectNear(int index);
-    LinkRemoval RemovalMode() const;
+    RemovalMethod RemovalMode() const;
     void optRecycleClick();
     void ChooseMoveFolder();
     void cbStartMenuClick();
@@ -117,6 +117,7 @@ private:
     void PopupStates();
 
     std::unique_ptr<ui::FormSettings> settings_;
+    Remover remover_;
     // Row data kept beside the list: the key is the row's item data.
     std::map<intptr_t, LinkRow> rows_;
     intptr_t nextRowKey_ = 1;

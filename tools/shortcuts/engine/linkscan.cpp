@@ -12,7 +12,6 @@
 #include "core/paths.h"
 #include "core/winhandle.h"
 #include "scan/Fexetype.h"
-#include "scan/SHFileOp.h"
 #include "scan/TreeScan.h"
 
 namespace {
@@ -568,39 +567,25 @@ bool ShortcutSession::Fix(const std::wstring& location, const std::wstring& newT
     return true;
 }
 
-bool ShortcutSession::Remove(TShellFileOp& op, const std::wstring& location, LinkRemoval how,
-                             const std::wstring& moveFolder, std::wstring& error) {
-    std::wstring folder = Trim(moveFolder);
-    if (how == LinkRemoval::Move && (folder.empty() || (!op.AutoMakeDir && !DirectoryExists(folder)))) {
+bool ShortcutSession::Remove(Remover& remover, const std::wstring& location, std::wstring& error) {
+    const std::wstring folder = Trim(remover.MoveFolder);
+    if (remover.Method == RemovalMethod::Move && (folder.empty() || (!remover.MakeFolder && !DirectoryExists(folder)))) {
         error = L"The folder \"" + folder + L"\" to move shortcuts to does not exist; \"" + location +
                 L"\" was not moved.";
         return false;
     }
-    int64_t size = LinkFileSize(location);
-    op.Clear();
-    op.AddFile(location);
-    std::wstring line;
-    switch (how) {
-    case LinkRemoval::Recycle:
-        op.Recycle();
-        line = linklog::kRecycling + location;
-        break;
-    case LinkRemoval::Delete:
-        op.Delete();
-        line = linklog::kDeleting + location;
-        break;
-    case LinkRemoval::Move:
-        op.MoveTo(folder);
-        line = linklog::kRelocating + location + L" to " + moveFolder;
-        break;
-    }
-    if (!op.WasRemoved(location)) {
-        error = L"\"" + location + L"\" could not be removed.";
+    remover.MoveFolder = folder;
+    remover.MovedLine = [](const std::wstring& path, const std::wstring& to) {
+        return linklog::kRelocating + path + L" to " + to;
+    };
+    RemoverOutcome o = remover.Remove(location);
+    Log(remover.LogLine(o));
+    if (!o.Removed()) {
+        error = L"\"" + location + L"\" could not be removed: " + RemovalWhy(o.result) + L".";
         return false;
     }
     ++RemovedCount;
-    RemovedBytes += size;
-    Log(line);
+    RemovedBytes += static_cast<int64_t>(o.result.size);
     return true;
 }
 

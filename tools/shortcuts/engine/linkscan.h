@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 #include "core/paths.h"
+#include "core/remover.h"
 #include "scan/ShellLink.h"
-
-class TShellFileOp;
 
 // How plausibly a file of the target's name is the program a broken shortcut pointed at.
 enum class CandidateFit {
@@ -187,8 +186,6 @@ inline constexpr const wchar_t* kGroupRemoved = L"  Removing empty Start Menu gr
 std::wstring ScanComplete(int rows);   // "  Scan complete. N invalid shortcut(s) found."
 }  // namespace linklog
 
-enum class LinkRemoval { Recycle, Delete, Move };
-
 // The repair and removal of shortcuts, with the counters of one window session. Lines for the
 // manual log go to OnLog (the window writes them when its log is on).
 class ShortcutSession {
@@ -202,11 +199,12 @@ public:
     // and logged only when the shortcut was written; false with the reason otherwise.
     bool Fix(const std::wstring& location, const std::wstring& newTarget, std::wstring& error);
 
-    // Removes the shortcut through the file operation. Counted (with the size the file had),
-    // logged and answered true only when the file is really gone from its place. A move into a
-    // folder that does not exist moves nothing (unless the operation creates folders).
-    bool Remove(TShellFileOp& op, const std::wstring& location, LinkRemoval how, const std::wstring& moveFolder,
-                std::wstring& error);
+    // Removes the shortcut with the remover's method and move-to folder. Logged with the line
+    // of what really happened (a shortcut that stays, with the gate's reason); counted (with the
+    // size the file had) and answered true only when the file is really gone from its place. A
+    // move into a folder that does not exist moves nothing (unless the remover creates folders);
+    // `error` says why a shortcut stays.
+    bool Remove(Remover& remover, const std::wstring& location, std::wstring& error);
 
     // Removes the folder `group` when it is an empty Start Menu group: it must lie strictly
     // below one of `startMenus` (never one of them, never elsewhere), hold nothing at all and be
