@@ -86,8 +86,8 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_EQ(f.lvFiles.Count(), 11);
         EXPECT_EQ(f.lvFiles.CheckedCount(), 11);
         EXPECT_EQ(f.lvFolders.Count() + f.lvExclude.Count() + f.lvXFiles.Count(), 0);
-        EXPECT_TRUE(f.optRecycle.Checked());
-        EXPECT_TRUE(f.cbConfirm.Checked());
+        EXPECT_TRUE(f.Removal.optRecycle.Checked());
+        EXPECT_TRUE(f.Removal.cbConfirm.Checked());
         EXPECT_TRUE(f.optAllFiles.Checked() && f.optAllFolders.Checked());
         EXPECT_FALSE(f.lvFiles.Visible());
         EXPECT_EQ(f.DiskListView1.CheckedCount(), 0);   // "---": no drive yet
@@ -95,7 +95,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_NE(f.DiskListView1.CheckedCount(), 0);
         env.DriveX(f);
         f.chkCheckFilename.SetChecked(true);
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         f.btnExit.Click();
     }
     EXPECT_EQ(ReadRegString(kDupeListKey, L"DriveList"), L"X");
@@ -115,7 +115,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
     TfrmFindDupes again;
     EXPECT_FALSE(again.chkCheckFileTimestamp.Checked());
     EXPECT_TRUE(again.chkSkipEmptyFiles.Checked());
-    EXPECT_TRUE(again.optMove.Checked());
+    EXPECT_TRUE(again.Removal.optMove.Checked());
     EXPECT_EQ(again.DiskListView1.GetSelectedDrives().size(), 0u);
     EXPECT_EQ(again.DiskListView1.CheckedCount(), 1);
     again.Close();
@@ -226,7 +226,7 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         // A file that cannot be removed (held open) is neither counted nor dropped.
         UniqueHandle hold(::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold.valid());
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         env.Select(f, {L"x:\\b\\big.dat"});
         env.dialogs.ClearSeen();
         f.cmdDelete.Click();
@@ -237,8 +237,8 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         EXPECT_NE(env.dialogs.Last().text.find(L"could not be removed"), std::wstring::npos);
 
         // Moving to a folder that does not exist moves nothing and says so.
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Nowhere");
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Nowhere");
         env.Select(f, {L"x:\\c\\big copy.dat"});
         int64_t before = f.RemovedFiles;
         f.cmdDelete.Click();
@@ -270,8 +270,8 @@ TEST(FindDupesWindow, AFileHeldOpenIsLoggedWithTheGatesReason) {
         env.DriveX(f);
         f.btnSearch.Click();
         ASSERT_EQ(f.NumFiles(), 5);
-        f.cbConfirm.SetChecked(false);
-        f.optDelete.SetChecked(true);
+        f.Removal.cbConfirm.SetChecked(false);
+        f.Removal.optDelete.SetChecked(true);
         UniqueHandle hold(
             ::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold.valid());
@@ -420,19 +420,19 @@ TEST(FindDupesWindow, TheRemovalPageNeedsAnExistingMoveFolder) {
     TfrmFindDupes f;
     f.pg.SetActivePage(f.TabSheet6);
     env.dialogs.AnswerCancel();   // the folder chooser that choosing the method opens
-    f.optMove.Click();
-    EXPECT_TRUE(f.deMove.Enabled());
-    f.deMove.SetText(L"");
+    f.Removal.optMove.Click();
+    EXPECT_TRUE(f.Removal.deMove.Enabled());
+    f.Removal.deMove.SetText(L"");
     env.dialogs.ClearSeen();
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet6);
     EXPECT_EQ(env.dialogs.Last().text,
               L"You must specify a valid folder to move files to if you are going to use this removal option.");
-    f.deMove.SetText(L"X:\\");
+    f.Removal.deMove.SetText(L"X:\\");
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet1);
-    f.optRecycle.Click();
-    EXPECT_FALSE(f.deMove.Enabled());
+    f.Removal.optRecycle.Click();
+    EXPECT_FALSE(f.Removal.deMove.Enabled());
     f.Close();
 }
 

@@ -290,9 +290,9 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
         EXPECT_EQ(f.lvLinks.Count(), 3);
 
         // A move-to folder that does not exist: nothing is moved, the row stays, the user is told.
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Parking");
-        f.cbConfirm.SetChecked(false);
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Parking");
+        f.Removal.cbConfirm.SetChecked(false);
         f.cmdRemove.Click();
         EXPECT_TRUE(FileExists(L"X:\\Links\\Gone.lnk"));
         EXPECT_EQ(f.lvLinks.Count(), 3);
@@ -307,8 +307,8 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
         EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor"}));
 
         // A shortcut another program holds cannot be deleted: it stays listed and uncounted.
-        f.optDelete.SetChecked(true);
-        f.cbConfirm.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
+        f.Removal.cbConfirm.SetChecked(true);
         UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
         f.mnuRemoveAll.Click();
@@ -343,8 +343,8 @@ TEST(StartMenuWindow, AShortcutHeldOpenIsLoggedWithTheGatesReason) {
         ShortcutEnv::DriveX(f);
         f.cmdGo.Click();
         ASSERT_EQ(f.lvLinks.Count(), 3);
-        f.optDelete.SetChecked(true);
-        f.cbConfirm.SetChecked(false);
+        f.Removal.optDelete.SetChecked(true);
+        f.Removal.cbConfirm.SetChecked(false);
         UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
         RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\Links\\Editor.lnk");
@@ -383,7 +383,7 @@ TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
     f.cmdGo.Click();
     EXPECT_EQ(f.ScannedFolders(), (std::vector<std::wstring>{menu}));
     EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Game", L"Top"}));
-    f.optDelete.SetChecked(true);
+    f.Removal.optDelete.SetChecked(true);
     f.mnuRemoveAll.Click();
     EXPECT_EQ(f.lvLinks.Count(), 0);
     EXPECT_FALSE(f.tb.Visible());
@@ -425,7 +425,7 @@ TEST(StartMenuWindow, TheShellsOwnFoldersStayWhenTheirLastShortcutsGo) {
         ASSERT_TRUE(f.cbCleanAfter.Checked());
         f.cmdGo.Click();
         ASSERT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Console", L"Game", L"Tool"}));
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         f.mnuRemoveAll.Click();
         EXPECT_EQ(f.lvLinks.Count(), 0);
         EXPECT_TRUE(DirectoryExists(startup));
@@ -465,15 +465,15 @@ TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {
         // Leaving "Removal" with the move option and no folder is refused.
         f.PageControl1.SetActivePage(f.TabSheet2);
         env.dialogs.AnswerCancel();   // the folder chooser that opens with the option
-        f.optMove.Click();
+        f.Removal.optMove.Click();
         EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::Folder);
-        EXPECT_TRUE(f.deMove.Enabled());
+        EXPECT_TRUE(f.Removal.deMove.Enabled());
         f.PageControl1.SetActivePage(f.TabSheet1);
         EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet2);
         EXPECT_EQ(env.dialogs.Last().text,
                   L"You must specify a valid folder to move files to if you are going to use this removal option.");
-        f.optRecycle.Click();
-        EXPECT_FALSE(f.deMove.Enabled());
+        f.Removal.optRecycle.Click();
+        EXPECT_FALSE(f.Removal.deMove.Enabled());
         f.PageControl1.SetActivePage(f.TabSheet1);
         EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet1);
 
@@ -518,9 +518,11 @@ TEST(StartMenuWindow, Showcase) {
     ::GetWindowRect(f.Handle(), &r);
     ::SetWindowPos(f.Handle(), nullptr, 0, 0, 1150, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);   // room for every column
     f.Center();
-    // KES_SHOW_PAGE=fixed shows the list after "Fix All": the uncertain rows are still there.
+    // KES_SHOW_PAGE=fixed shows the list after "Fix All": the uncertain rows are still there;
+    // KES_SHOW_PAGE=removal shows the Removal page.
     wchar_t page[16] = L"";
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
+    if (std::wstring(page) == L"removal") f.PageControl1.SetActivePage(f.TabSheet2);
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

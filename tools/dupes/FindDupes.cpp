@@ -112,18 +112,14 @@ TfrmFindDupes::TfrmFindDupes()
       chkSkipSysbckup(TabSheet5, 24, 148, 460, 20, L"S&kip SYSBCKUP folder"),
       chkSkipDesktopFolders(TabSheet5, 24, 170, 460, 20, L"Skip Windows &Virtual folders"),
       chkSkipEmptyFiles(TabSheet5, 24, 192, 460, 20, L"Skip &zero-length files"),
-      grpRemoval(TabSheet6, 8, 2, 496, 124, L"When Removing Files..."),
-      imgRecycle(TabSheet6, 22, 16, 32, 32),
-      imgDelete(TabSheet6, 22, 50, 32, 32),
-      imgMoveTo(TabSheet6, 22, 84, 32, 32),
-      imgConfirm(TabSheet6, 22, 128, 32, 32),
-      optRecycle(TabSheet6, 64, 22, 300, 20, L"&Move files to recycle bin", true),
-      optDelete(TabSheet6, 64, 56, 300, 20, L"&Permanently delete files"),
-      optMove(TabSheet6, 64, 90, 170, 20, L"M&ove files to this folder:"),
-      deMove(TabSheet6, 238, 89, 230, 22),
-      cmdBrowseMove(TabSheet6, 470, 89, 24, 22, L"..."),
-      cbConfirm(TabSheet6, 64, 134, 300, 20, L"&Confirm before removing files"),
-      Label1(TabSheet6, 12, 168, 490, 48,
+      Removal(TabSheet6, 8, 2, 496,
+              {.group = L"When Removing Files...",
+               .recycle = L"&Move files to recycle bin",
+               .erase = L"&Permanently delete files",
+               .move = L"M&ove files to this folder:",
+               .chooserTitle = L"Move duplicate files to",
+               .folderHint = L"Select the folder icon to browse for a new location"}),
+      Label1(TabSheet6, 12, 2 + TRemovalOptions::kHeight + 6, 490, 48,
              L"Caution:  Duplicate files should ONLY be removed after special\r\nand thorough inspection.  If you are "
              L"unsure about any of the files \r\nthat are listed do NOT remove them."),
       btnSearch(*this, 538, 30, 94, 27, L"&Scan"),
@@ -171,14 +167,9 @@ void TfrmFindDupes::FormCreate() {
     chkSkipEmptyFiles.SetHint(L"Exclude files with no data");
     chkIncludeSystemFolders.SetHint(L"Windows and installed programs need their own copies: unless this is checked, the "
                                     L"Windows folder and the program folders are passed over");
-    deMove.SetHint(L"Select the folder icon to browse for a new location");
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle);
-    imgDelete.SetBitmap(common.imgDelete);
-    imgMoveTo.SetBitmap(common.imgMoveTo);
-    imgConfirm.SetBitmap(common.imgConfirm);
     cmdHelp.SetGlyph(common.imgHelp16);
     for (ui::ListView* l : {&lvFiles, &lvFolders, &lvExclude, &lvXFiles}) l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
@@ -236,7 +227,6 @@ void TfrmFindDupes::FormCreate() {
     SystemFolders = SystemAndProgramFolders();
     (ReadDupeBool(L"UseFilesNamed", false) ? optNamed : optAllFiles).SetChecked(true);
     (ReadDupeBool(L"UseFoldersNamed", false) ? optFolderNames : optAllFolders).SetChecked(true);
-    cbConfirm.SetChecked(true);
 
     DiskListView1.SelectLocalDrives = false;
     DiskListView1.RefreshDrives();
@@ -263,11 +253,11 @@ void TfrmFindDupes::FormCreate() {
     LoadCheckedList(lvExclude, kDupeExcludeKey, kImgExcludedFolder);
     LoadCheckedList(lvXFiles, kDupeXFilesKey, kImgExcludedFile);
 
-    deMove.SetText(ReadDupeText(L"MoveFolder", L""));
+    Removal.deMove.SetText(ReadDupeText(L"MoveFolder", L""));
     switch (ReadDupeNumber(L"RemoveType", 1)) {
-        case 2: optDelete.SetChecked(true); break;
-        case 3: optMove.SetChecked(true); break;
-        default: optRecycle.SetChecked(true); break;
+        case 2: Removal.SetMethod(RemovalMethod::Delete); break;
+        case 3: Removal.SetMethod(RemovalMethod::Move); break;
+        default: Removal.SetMethod(RemovalMethod::Recycle); break;
     }
 
     settings_ = std::make_unique<ui::FormSettings>(*this, std::wstring(kDupeFormKey) + L"\\" + kDupeFormSection);
@@ -281,13 +271,9 @@ void TfrmFindDupes::FormCreate() {
     settings_->Add(L"chkSkipEmptyFiles", chkSkipEmptyFiles);
     settings_->Add(L"chkSkipSysbckup", chkSkipSysbckup);
     settings_->Add(L"chkIncludeSystemFolders", chkIncludeSystemFolders);
-    settings_->Add(L"deMove", deMove);
     settings_->Add(L"optAllFiles", optAllFiles);
-    settings_->Add(L"optDelete", optDelete);
-    settings_->Add(L"optMove", optMove);
     settings_->Add(L"optNamed", optNamed);
-    settings_->Add(L"optRecycle", optRecycle);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    Removal.StoreIn(*settings_, true);
     AttachSettings(settings_.get());
 
     const std::wstring folder = DataFolder();
@@ -313,13 +299,6 @@ void TfrmFindDupes::FormCreate() {
         else return false;
         return true;
     };
-    optRecycle.OnClick = [this] { UpdateMoveField(); };
-    optDelete.OnClick = [this] { UpdateMoveField(); };
-    optMove.OnClick = [this] { optMoveClick(); };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     pg.OnChanging = [this] { return pgChanging(); };
     optAllFiles.OnClick = [this] { UpdateListChoices(); };
     optNamed.OnClick = [this] {
@@ -387,7 +366,6 @@ void TfrmFindDupes::FormCreate() {
     BuildMenus();
     UpdateListChoices();
     UpdateListButtons();
-    UpdateMoveField();
     ShowToolBar(false);
     UpdateActions();
 }
@@ -435,7 +413,6 @@ void TfrmFindDupes::FormShow() {
     if (LogDupes) WriteSessionOpen(kLogManualDupes, L"SESSION START: ");
     CheckFixedDrivesOnFirstUse(kDupeFormKey, kDupeFormSection, DiskListView1);
     UpdateListChoices();
-    UpdateMoveField();
     ::SetTimer(Handle(), kReloadTimer, 100, nullptr);
 }
 
@@ -625,7 +602,7 @@ void TfrmFindDupes::CollectFiles() {
     o.excludedFolders = CheckedCaptions(lvExclude);
     o.excludedFiles = CheckedCaptions(lvXFiles);
     o.knownDuplicates = KnownDuplicates;
-    o.moveFolder = deMove.Text();
+    o.moveFolder = Removal.MoveFolder();
     o.requireSize = chkCheckFilesize.Checked();
     o.skipSysbckup = chkSkipSysbckup.Checked();
     o.skipDesktopFolders = chkSkipDesktopFolders.Checked();
@@ -931,12 +908,12 @@ void TfrmFindDupes::cmdDeleteClick() {
     ShowHintOnce(L"DupesWarning",
                  L"CAUTION:  Duplicate files should ONLY be removed after special and thorough inspection.  If you are "
                  L"unsure about any of the files that are listed DO NOT remove them.");
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
-    const std::wstring moveTo = Trim(deMove.Text());
-    if (optMove.Checked() && !DirectoryExists(moveTo)) {
+    const std::wstring moveTo = Removal.MoveFolder();
+    if (Removal.Method() == RemovalMethod::Move && !DirectoryExists(moveTo)) {
         ui::MessageBox(L"The folder \"" + moveTo + L"\" does not exist.  No file has been moved.",
                        ui::ApplicationTitle(), ui::MsgIcon::Warning);
         return;
@@ -967,7 +944,7 @@ void TfrmFindDupes::cmdDeleteClick() {
                                   }),
                    plan.end());
 
-    remover_.Method = optDelete.Checked() ? RemovalMethod::Delete : optMove.Checked() ? RemovalMethod::Move : RemovalMethod::Recycle;
+    remover_.Method = Removal.Method();
     remover_.MoveFolder = moveTo;
     remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
         if (LogDupes) WriteLogLines(kLogManualDupes, lines);
@@ -1012,29 +989,7 @@ void TfrmFindDupes::cmdDeleteClick() {
 
 // --- the removal page --------------------------------------------------------------------------
 
-void TfrmFindDupes::UpdateMoveField() {
-    deMove.SetEnabled(optMove.Checked());
-    cmdBrowseMove.SetEnabled(optMove.Checked());
-}
-
-void TfrmFindDupes::optMoveClick() {
-    UpdateMoveField();
-    if (!DirectoryExists(Trim(deMove.Text()))) ChooseMoveFolder();
-}
-
-void TfrmFindDupes::ChooseMoveFolder() {
-    std::wstring folder = Trim(deMove.Text());
-    if (ui::SelectFolder(L"Move duplicate files to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmFindDupes::pgChanging() {
-    if (pg.ActivePage() != &TabSheet6 || !optMove.Checked() || DirectoryExists(Trim(deMove.Text()))) return true;
-    ui::MessageBox(L"You must specify a valid folder to move files to if you are going to use this removal option.",
-                   ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    if (deMove.Handle()) ::SendMessageW(deMove.Handle(), EM_SETSEL, 0, -1);
-    return false;
-}
+bool TfrmFindDupes::pgChanging() { return pg.ActivePage() != &TabSheet6 || Removal.CanLeave(); }
 
 // --- closing -----------------------------------------------------------------------------------
 
@@ -1060,8 +1015,9 @@ void TfrmFindDupes::SaveOptions() {
             if (c) drives += c;
         }
     WriteDupeText(L"DriveList", drives);
-    WriteDupeText(L"RemoveType", optDelete.Checked() ? L"2" : optMove.Checked() ? L"3" : L"1");
-    WriteDupeText(L"MoveFolder", deMove.Text());
+    const RemovalMethod method = Removal.Method();
+    WriteDupeText(L"RemoveType", method == RemovalMethod::Delete ? L"2" : method == RemovalMethod::Move ? L"3" : L"1");
+    WriteDupeText(L"MoveFolder", Removal.deMove.Text());
 }
 
 void TfrmFindDupes::WriteResults() {

@@ -16,6 +16,7 @@
 #include "ui/ui.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
+#include "widgets/removaloptions.h"
 
 inline constexpr const wchar_t* kDupesCaption = L"Find Duplicate Files";
 inline constexpr const wchar_t* kDupesHelpTopic = L"Finding_and_removing_duplicate_files";
@@ -89,12 +90,7 @@ public:
     ui::CheckBox chkCheckFileTimestamp, chkCheckFilename, chkCheckFilesize;
     ui::CheckBox chkFloppyIsMaster, chkSkipSysbckup, chkSkipDesktopFolders, chkSkipEmptyFiles;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo, imgConfirm;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     ui::Label Label1;
     // Beside the pages
     ui::Button btnSearch, btnExit, cmdHelp;
@@ -134,9 +130,6 @@ private:
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& d);
     bool pgChanging();
-    void UpdateMoveField();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void UpdateListChoices();
     void UpdateListButtons();
     void SaveOptions();

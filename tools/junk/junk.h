@@ -8,6 +8,7 @@
 #include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
+#include "widgets/removaloptions.h"
 #include "core/remover.h"
 #include "tools/junk/engine/junkrules.h"
 #include "tools/junk/engine/junkscan.h"
@@ -81,12 +82,7 @@ public:
     ui::Label lblDays;
     ui::CheckBox cbSkipAttr, cbInUse, cbTemp, cbZeroLength;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     // Beside the pages
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
@@ -142,9 +138,6 @@ private:
     void lvScanDblClick();
     void cmdRemoveClick();
     bool ConfirmRemoveItem();
-    void optClick();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void lvDblClick();
     void DeleteRow(int index);
 

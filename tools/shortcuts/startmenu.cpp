@@ -15,8 +15,6 @@ namespace {
 constexpr const wchar_t* kLogsSwitchKey = L"\\software\\Ostrel\\kestrune\\logs";
 constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
 constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
-constexpr const wchar_t* kMoveFolderText =
-    L"You must specify a valid folder to move files to if you are going to use this removal option.";
 constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200;
 
 ui::ListViewOptions LinkListOptions() {
@@ -43,16 +41,12 @@ TfrmStartMenu::TfrmStartMenu()
       cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
       cbAutoFind(TabSheet1, 8, 136, 550, 20, L"&Automatically scan for moved shortcut targets"),
       cbExclude(TabSheet1, 8, 158, 550, 20, L"&Exclude shortcuts with targets referring to CDROM or network drives"),
-      grpRemoval(TabSheet2, 8, 6, 556, 160, L"Removal Options"),
-      imgRecycle(TabSheet2, 22, 26, 24, 24),
-      imgDelete(TabSheet2, 22, 56, 24, 24),
-      imgMoveTo(TabSheet2, 22, 86, 24, 24),
-      optRecycle(TabSheet2, 56, 28, 340, 20, L"&Move removed shortcuts to recycle bin", true),
-      optDelete(TabSheet2, 56, 58, 340, 20, L"&Permanently delete removed shortcuts"),
-      optMove(TabSheet2, 56, 88, 180, 20, L"M&ove removed shortcuts to:"),
-      deMove(TabSheet2, 238, 87, 290, 22),
-      cmdBrowseMove(TabSheet2, 530, 87, 24, 22, L"..."),
-      cbConfirm(TabSheet2, 56, 132, 340, 20, L"&Confirm before removing shortcuts"),
+      Removal(TabSheet2, 8, 6, 556,
+              {.recycle = L"&Move removed shortcuts to recycle bin",
+               .erase = L"&Permanently delete removed shortcuts",
+               .move = L"M&ove removed shortcuts to:",
+               .confirm = L"&Confirm before removing shortcuts",
+               .chooserTitle = L"Move removed shortcuts to"}),
       cmdGo(*this, kPcW + 18, 30, 94, 27, L"&Scan"),
       cmdExit(*this, kPcW + 18, 62, 94, 27, L"E&xit"),
       cmdHelp(*this, kPcW + 18, 94, 94, 27, L"&Help"),
@@ -94,15 +88,9 @@ void TfrmStartMenu::FormCreate() {
     cmdGo.SetHint(kGoHint);
     cmdExit.SetHint(L"Close and exit this tool");
     cmdHelp.SetHint(L"Get help with this tool");
-    deMove.SetHint(L"Select the icon at the right of this box to browse for a location");
-    cmdBrowseMove.SetHint(L"Select the icon at the right of this box to browse for a location");
     lblDrives.SetBold(true);
 
     Tcommontools& common = commontools();
-    for (auto* p : {&imgRecycle, &imgDelete, &imgMoveTo}) p->SetHandCursor(true);
-    imgRecycle.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgRecycle); };
-    imgDelete.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgDelete); };
-    imgMoveTo.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgMoveTo); };
     if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16);
     aviSearch.SetVisible(false);
 
@@ -116,17 +104,11 @@ void TfrmStartMenu::FormCreate() {
     cbCleanAfter.SetChecked(true);
     cbAutoFind.SetChecked(false);
     cbExclude.SetChecked(true);
-    optRecycle.SetChecked(true);
-    cbConfirm.SetChecked(true);
     settings_ = std::make_unique<ui::FormSettings>(*this, kShortcutsPosKey);
     settings_->Add(L"cbCleanAfter", cbCleanAfter);
     settings_->Add(L"cbExclude", cbExclude);
     settings_->Add(L"cbStartMenu", cbStartMenu);
-    settings_->Add(L"deMove", deMove);
-    settings_->Add(L"optRecycle", optRecycle);
-    settings_->Add(L"optDelete", optDelete);
-    settings_->Add(L"optMove", optMove);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    Removal.StoreIn(*settings_, true);
     AttachSettings(settings_.get());
 
     // The drives: the stored letters are checked; the selection follows the check boxes.
@@ -188,15 +170,6 @@ void TfrmStartMenu::FormCreate() {
     pmFix.OnPopup = [this] { ToggleFix(); };
 
     cbStartMenu.OnClick = [this] { cbStartMenuClick(); };
-    for (auto* o : {&optRecycle, &optDelete}) o->OnClick = [this] { optRecycleClick(); };
-    optMove.OnClick = [this] {
-        optRecycleClick();
-        if (!DirectoryExists(deMove.Text())) ChooseMoveFolder();
-    };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     PageControl1.OnChanging = [this] { return PageControl1Changing(); };
 
     OnShow = [this] { FormShow(); };
@@ -205,7 +178,6 @@ void TfrmStartMenu::FormCreate() {
         if (msg == WM_SIZE) Relayout();
     };
 
-    optRecycleClick();
     cbStartMenuClick();
     ShowToolBar(false);
     lvLinksChange();
@@ -216,7 +188,6 @@ void TfrmStartMenu::FormShow() {
     if (DoShort) WriteSessionOpen(kLogManualShortcuts, L"OPEN SESSION: ");
     CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\shortcuts", L"pos", DiskListView1);
     DiskListView1.OnItemChecked(0);
-    optRecycleClick();
     cbStartMenuClick();
     Relayout();
 }
@@ -323,7 +294,7 @@ void TfrmStartMenu::cmdGoClick() {
 
     ShortcutScanner scanner;
     scanner.Options.excludeRemovable = cbExclude.Checked();
-    scanner.Options.moveFolder = deMove.Text();
+    scanner.Options.moveFolder = Removal.MoveFolder();
     scanner.OnRow = [this](const LinkRow& row) { AddRow(row); };
     scanner.OnAnalyzing = [this](const std::wstring& file) {
         StatusLater(L"Analyzing shortcut: " + file);
@@ -642,15 +613,9 @@ void TfrmStartMenu::DoSingleFix() {
 
 // --- removal -------------------------------------------------------------------------------------
 
-RemovalMethod TfrmStartMenu::RemovalMode() const {
-    if (optDelete.Checked()) return RemovalMethod::Delete;
-    if (optMove.Checked()) return RemovalMethod::Move;
-    return RemovalMethod::Recycle;
-}
-
 void TfrmStartMenu::cmdRemoveClick() {
     if (busy_ || lvLinks.SelectedCount() == 0) return;
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected shortcuts?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
@@ -659,7 +624,7 @@ void TfrmStartMenu::cmdRemoveClick() {
 
 void TfrmStartMenu::mnuRemoveAllClick() {
     if (busy_ || lvLinks.Count() == 0) return;
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove all of the displayed shortcuts?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
@@ -670,8 +635,8 @@ void TfrmStartMenu::mnuRemoveAllClick() {
 void TfrmStartMenu::Perform_Delete() {
     if (busy_ || lvLinks.SelectedIndex() < 0) return;
     Status(L"Removing Invalid Shortcuts...Please wait.");
-    remover_.Method = RemovalMode();
-    remover_.MoveFolder = deMove.Text();
+    remover_.Method = Removal.Method();
+    remover_.MoveFolder = Removal.MoveFolder();
     const bool cleanGroups = cbCleanAfter.Checked() && cbStartMenu.Checked();
     std::wstring lastError;
     int failed = ProcessSelectedRows(
@@ -691,22 +656,7 @@ void TfrmStartMenu::Perform_Delete() {
 
 // --- removal options ------------------------------------------------------------------------------
 
-void TfrmStartMenu::optRecycleClick() {
-    deMove.SetEnabled(optMove.Checked());
-    cmdBrowseMove.SetEnabled(optMove.Checked());
-}
-
-void TfrmStartMenu::ChooseMoveFolder() {
-    std::wstring folder = deMove.Text();
-    if (ui::SelectFolder(L"Move removed shortcuts to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmStartMenu::PageControl1Changing() {
-    if (PageControl1.ActivePage() != &TabSheet2 || !optMove.Checked() || DirectoryExists(deMove.Text())) return true;
-    ui::MessageBox(kMoveFolderText, ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    return false;
-}
+bool TfrmStartMenu::PageControl1Changing() { return PageControl1.ActivePage() != &TabSheet2 || Removal.CanLeave(); }
 
 void ShowShortcutRepair() {
     auto form = std::make_unique<TfrmStartMenu>();

@@ -8,6 +8,7 @@
 #include <vector>
 #include "tools/shortcuts/engine/linkscan.h"
 #include "widgets/DiskList.h"
+#include "widgets/removaloptions.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 
@@ -65,12 +66,7 @@ public:
     ui::Label lblDrives;
     TDiskListView DiskListView1;
     ui::CheckBox cbStartMenu, cbCleanAfter, cbAutoFind, cbExclude;
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
     ui::ToolBar tb;   // each button's arrow opens its menu
@@ -106,9 +102,6 @@ private:
     void SetChoice(int row, const TargetChoice& choice);
     void DeleteRow(int row);
     void SelectNear(int index);
-    RemovalMethod RemovalMode() const;
-    void optRecycleClick();
-    void ChooseMoveFolder();
     void cbStartMenuClick();
     void DropDown(ui::ToolBar::ToolButton& under, ui::PopupMenu& menu);
     int ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act, std::wstring& lastError);
