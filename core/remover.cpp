@@ -1,5 +1,6 @@
 #include "core/remover.h"
 #include <algorithm>
+#include <iterator>
 #include "core/common.h"
 
 std::wstring RemovalWhy(const RemovalResult& r) {
