@@ -27,6 +27,7 @@
 #include "core/canonical.h"
 #include "core/fileid.h"
 #include "core/protectedset.h"
+#include "core/recycleprobe.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,14 +68,6 @@ std::wstring DescribeOutcome(const RemovalResult& r);
 // What to do with an item the recycle bin cannot take.
 enum class NotRecyclableChoice { Keep, DeletePermanently };
 using NotRecyclableQuestion = std::function<NotRecyclableChoice(const std::wstring& path, const std::wstring& why)>;
-
-// Why the recycle bin cannot take the item (a canonical, existing file); empty when it can.
-using RecycleProbe = std::function<std::wstring(const CanonicalPath& item, const ItemInfo& info)>;
-// The probe of this platform: on Windows the drive must be a fixed local disk whose bin is not
-// switched off and large enough for the file; under Wine (whose shell recycles into the trash
-// folder of the user's home) the file must be renameable into that trash, that is on the same
-// host file system; everywhere the shell must be able to name the item exactly.
-std::wstring PlatformRecycleProbe(const CanonicalPath& item, const ItemInfo& info);
 
 // The result of emptying a folder: every item inside it that was acted on, refused or failed.
 struct EmptyFolderResult {
