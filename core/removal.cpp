@@ -3,20 +3,17 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <algorithm>
-#include <cwctype>
+#include <unordered_map>
+#include "core/errors.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 
 namespace {
 
-std::wstring ErrorText(DWORD code) {
-    wchar_t* buf = nullptr;
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = n && buf ? std::wstring(buf, n) : L"error " + std::to_wstring(code);
-    if (buf) ::LocalFree(buf);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
-        text.pop_back();
+// The system's text for an error without its closing full stop: a result's reason is a phrase.
+std::wstring ErrorPhrase(DWORD code) {
+    std::wstring text = SystemErrorText(code);
+    while (!text.empty() && (text.back() == L'.' || text.back() == L' ')) text.pop_back();
     return text;
 }
 
@@ -36,11 +33,6 @@ struct ListedItem {
     bool unique = true;   // no other entry has the same name but for case
 };
 
-std::wstring UpperName(std::wstring name) {
-    for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
-    return name;
-}
-
 // Every entry of a folder (one listing instead of one lookup per file).
 std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& folder) {
     std::unordered_map<std::wstring, ListedItem> out;
@@ -54,7 +46,7 @@ std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& fold
         ListedItem item;
         item.attributes = fd.dwFileAttributes;
         item.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-        auto [it, added] = out.emplace(UpperName(fd.cFileName), item);
+        auto [it, added] = out.emplace(UpperCase(fd.cFileName), item);
         if (!added) it->second.unique = false;
     } while (::FindNextFileW(h.get(), &fd));
     return out;
@@ -64,7 +56,7 @@ std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& fold
 bool ListExact(const CanonicalPath& item, ListedItem& out) {
     WIN32_FIND_DATAW fd;
     FindHandle h(::FindFirstFileExW(item.Extended().c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-    if (!h.valid() || UpperName(fd.cFileName) != UpperName(item.Name())) return false;
+    if (!h.valid() || UpperCase(fd.cFileName) != UpperCase(item.Name())) return false;
     out.attributes = fd.dwFileAttributes;
     out.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
     return true;
@@ -99,7 +91,7 @@ RemovalResult Make(const std::wstring& given, RemovalOutcome outcome, const std:
 
 RemovalResult Failure(const std::wstring& given, DWORD error) {
     if (IsGoneError(error)) return Make(given, RemovalOutcome::Vanished);
-    return Make(given, RemovalOutcome::Failed, ErrorText(error), error);
+    return Make(given, RemovalOutcome::Failed, ErrorPhrase(error), error);
 }
 
 }  // namespace
@@ -130,6 +122,26 @@ size_t EmptyFolderResult::FailedCount() const {
 
 // --- the gate ----------------------------------------------------------------------------------------
 
+// CheckWithin's answers, learned once per call and reused for each of its files.
+struct RemovalGate::BatchCache {
+    // The answer for the files of one folder meant to be in one folder: by that folder as the
+    // caller gave it, then by the canonical folder that holds the files.
+    std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>> byFolder;
+    // A folder the files were meant to be in, by its upper-cased canonical path.
+    struct Within {
+        std::optional<FileId> id;   // nothing: it does not exist
+        // The answer for every folder passed on the way up to it, by upper-cased canonical path.
+        std::unordered_map<std::wstring, std::wstring> passed;
+    };
+    std::unordered_map<std::wstring, Within> within;
+};
+
+struct RemovalGate::Admitted {
+    size_t index;
+    CanonicalPath item;
+    ItemInfo info;
+};
+
 RemovalGate::RemovalGate() : set_(ProtectedFolders::ForThisProcess()) {}
 
 RemovalGate::RemovalGate(std::shared_ptr<const ProtectedFolders> set)
@@ -148,70 +160,46 @@ RemovalResult RemovalGate::Move(const std::wstring& path, const std::wstring& fo
     return Act(Action::Move, path, within, folder, renameOnCollision, makeFolder);
 }
 
-std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within) {
-    // Within a batch, files of one folder meant for one folder get one answer.
-    std::wstring quick;
-    if (withinAnswers_) {
-        quick = L"|q|" + within + L"|" + item.Parent();
-        if (auto it = withinAnswers_->find(quick); it != withinAnswers_->end()) return it->second;
-    }
-    std::wstring answer = CheckWithinSlow(item, within);
-    if (withinAnswers_) withinAnswers_->emplace(std::move(quick), answer);
+std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within, BatchCache& cache) {
+    // Files of one folder meant for one folder get one answer.
+    std::unordered_map<std::wstring, std::wstring>& answers = cache.byFolder[within];
+    const std::wstring folder = item.Parent();
+    if (auto it = answers.find(folder); it != answers.end()) return it->second;
+    std::wstring answer = CheckWithinSlow(item, within, cache);
+    answers.emplace(folder, answer);
     return answer;
 }
 
-std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::wstring& within) {
+std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::wstring& within, BatchCache& cache) {
     CanonicalPath w = Canonicalize(within, PathKind::Folder);
     if (!w.ok) return L"the folder it was to be in is " + w.reason;
-    auto upper = [](std::wstring t) {
-        for (auto& c : t) c = static_cast<wchar_t>(std::towupper(c));
-        return t;
-    };
-    const std::wstring wKey = upper(w.path) + L"|";
-    std::optional<ItemInfo> wInfo;
-    if (withinAnswers_) {
-        // Within a batch the folder's identity is looked up once: "|id|" keys hold it.
-        auto it = withinAnswers_->find(L"|id|" + wKey);
-        if (it == withinAnswers_->end()) {
-            wInfo = QueryItem(w.Extended());
-            std::wstring v = wInfo ? std::to_wstring(wInfo->id.volume) + L":" + std::to_wstring(wInfo->id.index) : L"";
-            it = withinAnswers_->emplace(L"|id|" + wKey, v).first;
-        }
-        if (!it->second.empty()) {
-            ItemInfo i;
-            size_t colon = it->second.find(L':');
-            i.id.volume = static_cast<DWORD>(std::stoul(it->second.substr(0, colon)));
-            i.id.index = std::stoull(it->second.substr(colon + 1));
-            wInfo = i;
-        }
-    } else {
-        wInfo = QueryItem(w.Extended());
-    }
-    if (!wInfo) return L"the folder it was to be in does not exist";
-    // Up from the item's folder until the folder itself, a link, or the root. Within a batch
-    // every folder passed on the way gets the same answer, so a sibling stops where this walk
-    // went before.
+    // The folder's identity is looked up once per call.
+    auto [entry, first] = cache.within.try_emplace(UpperCase(w.path));
+    BatchCache::Within& wanted = entry->second;
+    if (first)
+        if (auto info = QueryItem(w.Extended())) wanted.id = info->id;
+    if (!wanted.id) return L"the folder it was to be in does not exist";
+    // Up from the item's folder until the folder itself, a link, or the root. Every folder
+    // passed on the way gets the same answer, so a sibling stops where this walk went before.
     std::vector<std::wstring> passed;
     std::wstring answer;
     bool known = false;
     CanonicalPath p = Canonicalize(item.Parent(), PathKind::Folder);
     while (p.ok) {
-        if (withinAnswers_) {
-            auto it = withinAnswers_->find(wKey + upper(p.path));
-            if (it != withinAnswers_->end()) {
-                answer = it->second;
-                known = true;
-                break;
-            }
-            passed.push_back(wKey + upper(p.path));
+        std::wstring key = UpperCase(p.path);
+        if (auto it = wanted.passed.find(key); it != wanted.passed.end()) {
+            answer = it->second;
+            known = true;
+            break;
         }
+        passed.push_back(std::move(key));
         auto info = QueryItem(p.Extended());
         if (!info) {
             answer = L"its folder cannot be read";
             known = true;
             break;
         }
-        if (info->id == wInfo->id) {
+        if (info->id == *wanted.id) {
             known = true;
             break;
         }
@@ -224,13 +212,12 @@ std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::
         p = Canonicalize(p.Parent(), PathKind::Folder);
     }
     if (!known) answer = L"it is not inside " + w.path;
-    if (withinAnswers_)
-        for (const auto& k : passed) withinAnswers_->emplace(k, answer);
+    for (const auto& k : passed) wanted.passed.emplace(k, answer);
     return answer;
 }
 
 std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const std::wstring& within,
-                                                CanonicalPath& item, ItemInfo& info) {
+                                                CanonicalPath& item, ItemInfo& info, BatchCache& cache) {
     item = Canonicalize(given, PathKind::File);
     if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
     if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
@@ -243,7 +230,8 @@ std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const
         return Make(given, RemovalOutcome::Refused, L"a folder (only files are removed one by one)");
     if (std::wstring why = set_->Check(item, info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
     if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+        if (std::wstring why = CheckWithin(item, within, cache); !why.empty())
+            return Make(given, RemovalOutcome::Refused, why);
     }
     return std::nullopt;
 }
@@ -260,7 +248,9 @@ RemovalResult RemovalGate::RemoveEmptyFolder(const std::wstring& given, const st
     if (info->IsLink()) return Make(given, RemovalOutcome::Refused, L"a link is not removed as a folder");
     if (std::wstring why = set_->Check(item, *info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
     if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+        BatchCache cache;
+        if (std::wstring why = CheckWithin(item, within, cache); !why.empty())
+            return Make(given, RemovalOutcome::Refused, why);
     }
     // The system removes only an empty folder: one that holds anything stays, with its reason.
     if (!::RemoveDirectoryW(item.Extended().c_str())) return Failure(given, ::GetLastError());
@@ -271,7 +261,8 @@ RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const s
                                const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
     CanonicalPath item;
     ItemInfo info;
-    if (auto refused = Admit(given, within, item, info)) return *refused;
+    BatchCache cache;
+    if (auto refused = Admit(given, within, item, info, cache)) return *refused;
     if (action == Action::Delete) return DeleteItem(item, info, given);
     if (action == Action::Recycle) return RecycleItem(item, info, given);
     return MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
@@ -293,19 +284,8 @@ std::vector<RemovalResult> RemovalGate::MoveFiles(const std::vector<RemovalReque
 std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
                                                    const std::wstring& folder, bool renameOnCollision,
                                                    bool makeFolder) {
-    std::unordered_map<std::wstring, std::wstring> answers;
-    struct Batch {
-        std::unordered_map<std::wstring, std::wstring>*& slot;
-        ~Batch() { slot = nullptr; }
-    } batch{withinAnswers_};
-    withinAnswers_ = &answers;
-
+    BatchCache cache;
     std::vector<RemovalResult> results(files.size());
-    struct Admitted {
-        size_t index;
-        CanonicalPath item;
-        ItemInfo info;
-    };
     std::vector<Admitted> toRecycle;
     // A folder with several of the files is listed once; a file alone in its folder is looked up.
     std::vector<CanonicalPath> items(files.size());
@@ -327,7 +307,7 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         if (item.ok && !item.isRoot) {
             auto l = listings.find(item.Parent());
             if (l != listings.end()) {
-                auto e = l->second.find(UpperName(item.Name()));
+                auto e = l->second.find(UpperCase(item.Name()));
                 if (e != l->second.end() && e->second.unique) listed = &e->second;
             } else if (ListExact(item, exact)) {
                 listed = &exact;
@@ -339,10 +319,10 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
             info.attributes = listed->attributes;
             info.size = listed->size;
             if (!files[i].within.empty())
-                if (std::wstring why = CheckWithin(item, files[i].within); !why.empty())
+                if (std::wstring why = CheckWithin(item, files[i].within, cache); !why.empty())
                     refused = Make(given, RemovalOutcome::Refused, why);
         } else {
-            refused = Admit(given, files[i].within, item, info);
+            refused = Admit(given, files[i].within, item, info, cache);
         }
         if (refused) {
             results[i] = *refused;
@@ -360,26 +340,30 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
                 toRecycle.push_back({i, std::move(item), info});
         }
     }
-    if (toRecycle.empty()) return results;
+    if (!toRecycle.empty()) RecycleBatch(toRecycle, files, results);
+    return results;
+}
 
+void RemovalGate::RecycleBatch(std::vector<Admitted>& admitted, const std::vector<RemovalRequest>& files,
+                               std::vector<RemovalResult>& results) {
     // The shell takes the lot in one call.
     std::vector<std::wstring> paths;
-    for (const auto& a : toRecycle) paths.push_back(a.item.path);
+    for (const auto& a : admitted) paths.push_back(a.item.path);
     ShellRecycle(paths);
     // What is left is seen in one listing of each folder that held several of the files (a name
     // still listed in any letter case counts as left: that file is then tried on its own). A
     // listing that came back empty may have failed, so those files are looked up one by one.
     std::unordered_map<std::wstring, size_t> recycledPerFolder;
-    for (const auto& a : toRecycle) ++recycledPerFolder[a.item.Parent()];
+    for (const auto& a : admitted) ++recycledPerFolder[a.item.Parent()];
     std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> after;
     for (const auto& [f, count] : recycledPerFolder)
         if (count >= 4)
             if (auto listing = ListFolder(f); !listing.empty()) after.emplace(f, std::move(listing));
-    for (auto& a : toRecycle) {
+    for (auto& a : admitted) {
         const std::wstring& given = files[a.index].path;
         auto listed = after.find(a.item.Parent());
         const bool left = listed != after.end()
-                              ? listed->second.count(UpperName(a.item.Name())) > 0
+                              ? listed->second.count(UpperCase(a.item.Name())) > 0
                               : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
         if (left) {
             // Still there: the shell may have stopped at another file; this one on its own says why.
@@ -390,7 +374,6 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         r.size = a.info.size;
         results[a.index] = std::move(r);
     }
-    return results;
 }
 
 RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& infoIn, const std::wstring& given,
@@ -491,43 +474,50 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
     return r;
 }
 
-std::wstring RemovalGate::CheckFolderInfo(const std::wstring& folder, CanonicalPath& c, ItemInfo& info) {
+RemovalGate::FolderVerdict RemovalGate::CheckFolderInfo(const std::wstring& folder, CanonicalPath& c, ItemInfo& info) {
     c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok) return c.reason;
+    if (!c.ok) return {FolderRefusal::BadSpelling, c.reason};
     auto queried = QueryItem(c.Extended());
-    if (!queried) return L"the folder does not exist";
+    if (!queried) return {FolderRefusal::Missing, L"the folder does not exist"};
     info = *queried;
     info.attributes |= ListedAttributes(c.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!info.IsFolder()) return L"not a folder";
-    if (info.IsLink()) return L"a link (never entered)";
-    return set_->Check(c, info);
+    if (!info.IsFolder()) return {FolderRefusal::NotAFolder, L"not a folder"};
+    if (info.IsLink()) return {FolderRefusal::Link, L"a link (never entered)"};
+    if (std::wstring why = set_->Check(c, info); !why.empty()) return {FolderRefusal::Protected, why};
+    return {};
+}
+
+RemovalGate::FolderVerdict RemovalGate::CheckToEmpty(const std::wstring& folder, CanonicalPath& c) {
+    ItemInfo info;
+    FolderVerdict verdict = CheckFolderInfo(folder, c, info);
+    if (verdict.code != FolderRefusal::None) return verdict;
+    if (std::wstring why = set_->CheckEmptying(c, info); !why.empty()) return {FolderRefusal::Protected, why};
+    return {};
 }
 
 std::wstring RemovalGate::CheckFolder(const std::wstring& folder, CanonicalPath* canonical) {
     CanonicalPath c;
     ItemInfo info;
-    std::wstring why = CheckFolderInfo(folder, c, info);
+    FolderVerdict verdict = CheckFolderInfo(folder, c, info);
     if (canonical) *canonical = c;
-    return why;
+    return verdict.text;
 }
 
 std::wstring RemovalGate::CheckFolderToEmpty(const std::wstring& folder, CanonicalPath* canonical) {
     CanonicalPath c;
-    ItemInfo info;
-    std::wstring why = CheckFolderInfo(folder, c, info);
+    FolderVerdict verdict = CheckToEmpty(folder, c);
     if (canonical) *canonical = c;
-    if (!why.empty()) return why;
-    return set_->CheckEmptying(c, info);
+    return verdict.text;
 }
 
 EmptyFolderResult RemovalGate::EmptyFolder(const std::wstring& folder, bool recycle) {
     EmptyFolderResult out;
     out.folder.path = folder;
     CanonicalPath c;
-    std::wstring why = CheckFolderToEmpty(folder, &c);
-    if (!why.empty()) {
-        out.folder.outcome = why == L"the folder does not exist" ? RemovalOutcome::Vanished : RemovalOutcome::Refused;
-        out.folder.reason = why;
+    FolderVerdict verdict = CheckToEmpty(folder, c);
+    if (verdict.code != FolderRefusal::None) {
+        out.folder.outcome = verdict.code == FolderRefusal::Missing ? RemovalOutcome::Vanished : RemovalOutcome::Refused;
+        out.folder.reason = verdict.text;
         return out;
     }
     EmptyInto(c, recycle, out);

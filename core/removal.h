@@ -33,8 +33,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // --- results ---------------------------------------------------------------------------------------
@@ -145,27 +143,41 @@ public:
 
 private:
     enum class Action { Delete, Recycle, Move };
+    // What one call learns once and reuses for each of its files (CheckWithin's answers).
+    struct BatchCache;
+    // A file of a batch that passed every check and waits for the shell's recycle bin.
+    struct Admitted;
+    // Why a folder is refused, for the gate's own decisions; the text says it in the logs.
+    enum class FolderRefusal { None, BadSpelling, Missing, NotAFolder, Link, Protected };
+    struct FolderVerdict {
+        FolderRefusal code = FolderRefusal::None;
+        std::wstring text;   // empty when code is None
+    };
+
     RemovalResult Act(Action action, const std::wstring& path, const std::wstring& within, const std::wstring& folder,
                       bool renameOnCollision, bool makeFolder);
     // The checks every action makes first: a refusal or failure, or nothing when the item may
     // be acted on (item and info then describe it).
     std::optional<RemovalResult> Admit(const std::wstring& given, const std::wstring& within, CanonicalPath& item,
-                                       ItemInfo& info);
+                                       ItemInfo& info, BatchCache& cache);
     RemovalResult MoveItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given,
                            const std::wstring& folder, bool renameOnCollision, bool makeFolder);
     std::vector<RemovalResult> ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
                                           const std::wstring& folder, bool renameOnCollision, bool makeFolder);
+    // Hands the admitted files of a batch to the shell's recycle bin in one call; a file that
+    // call left in place is tried again on its own (RecycleItem). Fills their results.
+    void RecycleBatch(std::vector<Admitted>& admitted, const std::vector<RemovalRequest>& files,
+                      std::vector<RemovalResult>& results);
     // Checks the item against `within`: empty when it is inside, through no link.
-    std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within);
-    std::wstring CheckWithinSlow(const CanonicalPath& item, const std::wstring& within);
+    std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within, BatchCache& cache);
+    std::wstring CheckWithinSlow(const CanonicalPath& item, const std::wstring& within, BatchCache& cache);
     RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     RemovalResult RecycleItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);
     // CheckFolder, also answering what the system says about the folder.
-    std::wstring CheckFolderInfo(const std::wstring& folder, CanonicalPath& canonical, ItemInfo& info);
+    FolderVerdict CheckFolderInfo(const std::wstring& folder, CanonicalPath& canonical, ItemInfo& info);
+    // CheckFolderToEmpty with its code.
+    FolderVerdict CheckToEmpty(const std::wstring& folder, CanonicalPath& canonical);
 
     std::shared_ptr<const ProtectedFolders> set_;
-    // During a batch: CheckWithin's answer per (folder of the file, within).
-    std::unordered_map<std::wstring, std::wstring>* withinAnswers_ = nullptr;
 };
-
