@@ -1,9 +1,9 @@
 // The removal gate: the one way the program deletes, recycles, moves or empties anything.
 //
 // Every path a caller hands in is first reduced to the exact item the system will act on, and
-// refused when it is not a plain absolute path (Canonicalize, core/canonical.h).
-// The item is then identified by its volume serial number and file index and compared with the
-// protected folders (ProtectedFolders): a protected folder, any folder above one and any drive
+// refused when it is not a plain absolute path (Canonicalize, core/canonical.h). The item is then
+// identified by its volume serial number and file index and compared with the protected folders
+// (ProtectedFolders, core/protectedset.h): a protected folder, any folder above one and any drive
 // root is never emptied, walked for removal or removed, whatever its spelling. A link
 // (junction, symbolic link, mount point) is removed as a link and never entered.
 //
@@ -17,9 +17,11 @@
 // recycled, moved, refused (with the reason), failed (with the system's error) or vanished
 // (gone before the gate came to it). A permanent deletion is never reported as recycled: when
 // the recycle bin cannot take an item (no bin for that drive, the bin is switched off, the file
-// is larger than the bin allows, a name the shell cannot handle) the gate asks the caller's
-// OnNotRecyclable first: an interactive caller asks the user, an unattended one keeps the file
-// and logs the reason (the default).
+// is larger than the bin allows, a name the shell cannot handle; see core/recycleprobe.h) the
+// gate asks the caller's OnNotRecyclable first: an interactive caller asks the user, an
+// unattended one keeps the file and logs the reason (the default).
+//
+// This header brings its parts with it: a caller includes only core/removal.h.
 //
 // Window-free: Win32 and the standard library only.
 #pragma once
