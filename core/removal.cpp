@@ -1,4 +1,5 @@
 #include "core/removal.h"
+#include "core/freename.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -401,16 +402,7 @@ RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& i
     };
     if (taken(name)) {
         if (!renameOnCollision) return Make(given, RemovalOutcome::Refused, L"the move-to folder holds a file of that name");
-        size_t dot = name.find_last_of(L'.');
-        std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
-        std::wstring ext = dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot);
-        for (int n = 2;; ++n) {
-            std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + ext;
-            if (!taken(candidate)) {
-                name = candidate;
-                break;
-            }
-        }
+        name = FreeName(name, taken);
     }
     CanonicalPath target = Canonicalize(destBase + name, PathKind::File);
     if (!::MoveFileExW(item.Extended().c_str(), target.Extended().c_str(), MOVEFILE_COPY_ALLOWED))
