@@ -26,10 +26,12 @@ int RunCompleteCache() {
             progress.lblCancel.SetVisible(false);
             progress.PlaceAndShow();
             try {
-                CompletePendingFolders([&progress](const std::wstring& step) {
-                    progress.lblSchedType.SetText(step);
-                    ui::ProcessMessages();
-                });
+                CompletePendingFolders(
+                    [&progress](const std::wstring& step) {
+                        progress.lblSchedType.SetText(step);
+                        ui::ProcessMessages();
+                    },
+                    [](const std::wstring& refused) { ReportRunError(refused); });
             } catch (...) {
                 ui::ReportException(std::current_exception());
             }

@@ -13,11 +13,27 @@
 
 // --- special folders --------------------------------------------------------------------------
 
-std::wstring GetTempFolder() {
-    wchar_t buf[MAX_PATH + 2];
-    DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
-    if (n < 1 || n > MAX_PATH + 1) return L"c:\\windows\\temp\\";
-    return std::wstring(buf, n);
+std::wstring GetTempFolder(std::wstring* why) {
+    std::wstring buf(MAX_PATH + 2, L'\0');
+    DWORD n = ::GetTempPathW(static_cast<DWORD>(buf.size()), &buf[0]);
+    if (n >= buf.size()) {   // a system that takes longer folders asks for more room
+        buf.assign(n + 1, L'\0');
+        n = ::GetTempPathW(static_cast<DWORD>(buf.size()), &buf[0]);
+    }
+    if (n > 0 && n < buf.size()) return IncludeTrailingBackslash(buf.substr(0, n));
+    if (why) {
+        *why = L"the system names no temporary folder";
+        // GetTempPath takes TMP, then TEMP; one the system cannot take is the usual cause.
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            DWORD len = ::GetEnvironmentVariableW(name, nullptr, 0);
+            if (len == 0) continue;
+            if (len > MAX_PATH + 1)
+                *why += L" (" + std::wstring(name) + L" is " + std::to_wstring(len - 1) +
+                        L" characters long, longer than the system takes)";
+            break;
+        }
+    }
+    return std::wstring();
 }
 
 std::wstring GetWindowsFolder() {
@@ -55,6 +71,32 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
         buf.assign(n, L'\0');      // a variable may have grown meanwhile: try again
     }
     return text;
+}
+
+std::wstring GetShellFolder(int csidl) {
+    wchar_t buf[MAX_PATH];
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return buf;
+    return std::wstring();
+}
+
+std::wstring GetKnownFolder(REFKNOWNFOLDERID id) {
+    CoTaskMem<PWSTR> path;
+    HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, path.put());
+    return SUCCEEDED(hr) && path.get() ? std::wstring(path.get()) : std::wstring();
+}
+
+std::wstring GetEnvironmentText(const std::wstring& name) {
+    std::wstring buf(256, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD n = ::GetEnvironmentVariableW(name.c_str(), &buf[0], static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        buf.assign(n, L'\0');   // n counts the terminating zero; the variable may have grown meanwhile
+    }
+    return std::wstring();
 }
 
 bool IsAdministrator() {
@@ -181,12 +223,26 @@ bool IsPathInside(const std::wstring& path, const std::wstring& folder) {
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }
 
-bool IsSafeFolderToEmpty(const std::wstring& folder) {
+namespace {
+// A plainly spelled folder that does not exist (yet) holds nothing to protect.
+bool PassesOrMissing(const std::wstring& why, const CanonicalPath& canonical) {
+    if (why.empty()) return true;
+    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
+}
+}  // namespace
+
+std::wstring WhyNotSafeFolderToEmpty(const std::wstring& folder) {
+    CanonicalPath canonical;
+    std::wstring why = RemovalGate().CheckFolderToEmpty(folder, &canonical);
+    return PassesOrMissing(why, canonical) ? std::wstring() : why;
+}
+
+bool IsSafeFolderToEmpty(const std::wstring& folder) { return WhyNotSafeFolderToEmpty(folder).empty(); }
+
+std::wstring WhyNotSafeFolderToSearch(const std::wstring& folder) {
     CanonicalPath canonical;
     std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
-    if (why.empty()) return true;
-    // A plainly spelled folder that does not exist (yet) holds nothing to protect.
-    return canonical.ok && !canonical.isRoot && !QueryItem(canonical.Extended());
+    return PassesOrMissing(why, canonical) ? std::wstring() : why;
 }
 
 bool DeleteFolderContents(const std::wstring& folder, bool recycle) {

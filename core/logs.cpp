@@ -9,7 +9,7 @@
 #include "core/runerrors.h"
 #include "core/winhandle.h"
 
-std::wstring LogFilePath(const std::wstring& fileName) { return ProgramFolder() + fileName; }
+std::wstring LogFilePath(const std::wstring& fileName) { return DataFolder() + fileName; }
 
 void WriteLogLine(const std::wstring& fileName, const std::wstring& text) { WriteLogLines(fileName, {text}); }
 

@@ -1,4 +1,5 @@
 #include "core/registry.h"
+#include "core/common.h"
 #include "core/errors.h"
 
 std::wstring NormalizeKeyPath(const std::wstring& path) {
@@ -113,6 +114,14 @@ std::optional<std::wstring> GetString(HKEY key, const std::wstring& name) {
     if (!v) return std::nullopt;
     if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) throw KesError(InvalidType(name));
     return RegDataToString(v->data);
+}
+
+std::optional<std::wstring> GetPathString(HKEY key, const std::wstring& name) {
+    auto v = QueryValue(key, name);
+    if (!v) return std::nullopt;
+    if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) throw KesError(InvalidType(name));
+    std::wstring text = RegDataToString(v->data);
+    return v->type == REG_EXPAND_SZ ? ExpandEnvironment(text) : text;
 }
 
 std::optional<uint32_t> GetDword(HKEY key, const std::wstring& name) {

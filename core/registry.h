@@ -48,6 +48,9 @@ std::optional<RegValue> QueryValue(HKEY key, const std::wstring& name);
 
 // Strict typed access on an open key (throw KesError on a type mismatch).
 std::optional<std::wstring> GetString(HKEY key, const std::wstring& name);   // REG_SZ / REG_EXPAND_SZ
+// A stored path: REG_SZ as it stands, REG_EXPAND_SZ with its environment variables expanded
+// (as the shell reads it). Throws like GetString.
+std::optional<std::wstring> GetPathString(HKEY key, const std::wstring& name);
 std::optional<uint32_t> GetDword(HKEY key, const std::wstring& name);
 void SetString(HKEY key, const std::wstring& name, const std::wstring& value, DWORD type = REG_SZ);
 void SetDword(HKEY key, const std::wstring& name, uint32_t value);

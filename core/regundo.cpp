@@ -286,7 +286,7 @@ RegUndoFile::RegUndoFile(std::wstring folder) : folder_(IncludeTrailingBackslash
         path_ = folder_ + stamp + L"_" + std::to_wstring(n) + L".reg";
 }
 
-std::wstring RegUndoFile::DefaultFolder() { return ProgramFolder() + L"Registry Backup\\"; }
+std::wstring RegUndoFile::DefaultFolder() { return DataFolder() + L"Registry Backup\\"; }
 
 static std::wstring KeyHeading(const std::wstring& rootName, const std::wstring& keyPath) {
     std::wstring path = NormalizeKeyPath(keyPath);

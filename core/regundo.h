@@ -58,7 +58,7 @@ public:
     // The file is made on first use: folder + "Undo_yyyy-mm-dd_hh-nn-ss.reg" (the time of this
     // object's creation; a number is added when such a file exists already).
     explicit RegUndoFile(std::wstring folder);
-    // For the program's own folder: ProgramFolder() + "Registry Backup\".
+    // For the program's own folder: DataFolder() + "Registry Backup\".
     static std::wstring DefaultFolder();
 
     // Appends the value `name` of root\keyPath as it is now. Answers false (with the reason in

@@ -1,6 +1,5 @@
 #include "core/runerrors.h"
 #include <windows.h>
-#include <shlobj.h>
 #include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"
@@ -90,13 +89,9 @@ bool RunFailed() { return g_run.failed; }
 
 std::wstring RunErrorLogPath() {
     if (!g_errorLogOverride.empty()) return g_errorLogOverride;
-    wchar_t buf[MAX_PATH] = {};
-    std::wstring base;
-    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)) && buf[0])
-        base = buf;
-    else
-        base = ExcludeTrailingBackslash(ProgramFolder());
-    return IncludeTrailingBackslash(base) + L"Ostrel\\Kestrune\\" + kRunErrorLogName;
+    std::wstring folder = UserDataFolder();
+    if (folder.empty()) folder = ProgramFolder() + L"Ostrel\\Kestrune\\";
+    return folder + kRunErrorLogName;
 }
 
 void SetRunErrorLogOverride(const std::wstring& path) { g_errorLogOverride = path; }

@@ -147,16 +147,17 @@ void TfrmSched::PerformJunk() {
         // "Cancel" stops a running scan; once the scan is over a late press does nothing.
         if (TfrmProgress* p = run.Progress())
             p->OnStopJunkScan = [junk] { if (junk->Scanning()) junk->cmdGo.Click(); };
-        bool failedBefore = RunFailed();
         // A scan that ended with an error is over as well (its button may not read "&Scan").
         tool.Start(tool->cmdGo, [&] { return tool->cmdGo.Text() == L"&Scan"; },
                    [&] { return tool->IsClosed() || !junk->Scanning(); });
-        // Nothing is removed after a scan that failed: its list may be partial.
-        if (RunFailed() && !failedBefore) return;
+        // Nothing is removed after a scan that failed: its list may be partial. A place the
+        // scan would not walk was said as an error of the run, and what it found elsewhere stands.
+        if (junk->ScanFailed()) return;
         if (tool->lv.Count() > 0) {
             tool->lv.SelectAll(true);
             tool->cmdDelete.Click();
-        } else if (run.LogEvents()) {
+        } else if (run.LogEvents() && junk->DrivesScanned()) {
+            // Only drives that were searched are clean.
             WriteLogLine(kLogJunk, L"  Drives Already Clean: No junk files found");
         }
         ui::ProcessMessages();

@@ -575,6 +575,8 @@ bool ListView::HandleContextMenu(int x, int y, bool fromKeyboard) {
     return true;
 }
 
+bool ListView::HandleReturnKey() { return OnKeyDown && OnKeyDown(VK_RETURN); }
+
 bool ListView::HandleNotify(NMHDR* hdr, LRESULT& result) {
     switch (hdr->code) {
     case LVN_GETDISPINFOW: {

@@ -552,6 +552,8 @@ public:
 
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     bool HandleContextMenu(int x, int y, bool fromKeyboard) override;
+    // Enter goes to OnKeyDown first: a list that acts on it keeps it from the default button.
+    bool HandleReturnKey() override;
     void Resized() override;
 
 protected:

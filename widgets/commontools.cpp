@@ -1,5 +1,4 @@
 #include "widgets/commontools.h"
-#include "scan/SHFileOp.h"
 
 namespace {
 
@@ -210,19 +209,6 @@ Tcommontools::Tcommontools() {
 Tcommontools::~Tcommontools() {
     for (HBITMAP b : {imgRecycle, imgDelete, imgMoveTo, imgConfirm, imgMag, imgHelp16})
         if (b) ::DeleteObject(b);
-}
-
-TShellFileOp& Tcommontools::ShellFileOp1() {
-    if (!shellFileOp_) {
-        shellFileOp_ = std::make_unique<TShellFileOp>();
-        shellFileOp_->FilesOnly = true;
-        shellFileOp_->NoConfirmation = true;
-        shellFileOp_->RenameOnCollision = true;
-        shellFileOp_->AutoMakeDir = false;
-        shellFileOp_->Animate = false;
-        shellFileOp_->ClearOnAdd = false;
-    }
-    return *shellFileOp_;
 }
 
 Tcommontools& commontools() {

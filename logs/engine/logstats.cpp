@@ -64,7 +64,7 @@ void ResetStatistics(StatGroup group) {
 std::optional<std::wstring> FindLogFile(const std::wstring& fileName) {
     // Only a plain file name is looked up, never a path or a pattern.
     if (fileName.empty() || fileName.find_first_of(L"\\/:*?") != std::wstring::npos) return std::nullopt;
-    std::wstring folder = ProgramFolder();
+    std::wstring folder = DataFolder();
     WIN32_FIND_DATAW fd;
     FindHandle h(::FindFirstFileW((folder + L"*").c_str(), &fd));
     if (!h.valid()) return std::nullopt;

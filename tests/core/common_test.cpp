@@ -137,3 +137,49 @@ TEST(CompleteCache, NoRecordCreatesTheKeyAndAWrongTypeFailsAfterTheOthers) {
     EXPECT_TRUE(IsFolderEmpty(dir.path() + L"hist\\"));
     EXPECT_TRUE(EnumValueNames(k.get()).empty());
 }
+
+// Every record the cache completion refuses is said, with the record, the folder and the reason;
+// a REG_EXPAND_SZ record names the folder it expands to; a record of a folder that is gone is
+// dropped silently. Every record is dropped.
+TEST(CompleteCache, EveryRefusedRecordIsSaidAndAnExpandableOneIsExpanded) {
+    ScratchRegistry reg;
+    ScratchFolder dir;
+    std::wstring windows = ExcludeTrailingBackslash(dir.MakeDir(L"windows"));
+    std::wstring driver = dir.WriteFile(L"windows\\system32\\drivers\\disk.sys", "x");
+    dir.WriteFile(L"hist\\h1.dat", "x");
+    auto set = std::make_shared<ProtectedFolders>();
+    set->AddNeverEmptied(windows);
+    ProtectedFolders::SetForThisProcess(set);
+    struct Restore {
+        ~Restore() {
+            ProtectedFolders::SetForThisProcess(nullptr);
+            ::SetEnvironmentVariableW(L"KESTEST_HISTORY", nullptr);
+        }
+    } restore;
+    ::SetEnvironmentVariableW(L"KESTEST_HISTORY", (dir.path() + L"hist").c_str());
+    struct Case {
+        const wchar_t* record;
+        std::wstring folder;
+        bool said;
+    } const cases[] = {
+        {L"Cookies", windows + L"\\system32\\drivers", true},   // inside a never-emptied folder
+        {L"Cache", L"X:", true},                               // the current folder of a drive
+        {L"History", dir.path() + L"gone", false},             // no longer there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.record));
+        WriteRegString(kPrivacyKey, c.record, c.folder);
+        std::vector<std::wstring> said;
+        CompletePendingFolders(nullptr, [&](const std::wstring& t) { said.push_back(t); });
+        ASSERT_EQ(said.size(), c.said ? 1u : 0u);
+        if (c.said) EXPECT_EQ(said[0].rfind(L"The " + std::wstring(c.record) + L" record \"" + c.folder + L"\" was dropped", 0), 0u)
+            << Narrow(said[0]);
+        EXPECT_TRUE(EnumValueNames(OpenKey(HKEY_CURRENT_USER, kPrivacyKey, false).get()).empty());
+    }
+    EXPECT_TRUE(FileExists(driver));
+    RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, true);
+    SetString(k.get(), L"History", L"%KESTEST_HISTORY%", REG_EXPAND_SZ);
+    CompletePendingFolders(nullptr);
+    EXPECT_TRUE(IsFolderEmpty(dir.path() + L"hist\\"));
+    EXPECT_TRUE(EnumValueNames(k.get()).empty());
+}

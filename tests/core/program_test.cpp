@@ -13,8 +13,14 @@ using namespace kestest;
 namespace {
 std::wstring Exe() { return ProductBinFolder() + L"Kestrune.exe"; }
 
+// Puts the product key back as it was: the records go, and so does the product key itself when
+// the prefix had none (the runs create it), so later tests still see a prefix without one.
 struct PrivacyKeyGuard {
-    ~PrivacyKeyGuard() { DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\privacy"); }
+    bool hadProductKey = KeyExists(HKEY_CURRENT_USER, kProductKey);
+    ~PrivacyKeyGuard() {
+        DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Ostrel\\Kestrune\\privacy");
+        if (!hadProductKey) DeleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+    }
 };
 }  // namespace
 
@@ -35,10 +41,11 @@ TEST(Program, CompleteCacheEmptiesTheRecordedFoldersAndRemovesTheRecord) {
     dir.WriteFile(L"history\\sub\\b.dat", "x");
     dir.WriteFile(L"other\\keep.txt", "x");
     WriteRegString(kPrivacyKey, L"History", dir.path() + L"history");
-    // Hostile records: a drive root in odd spellings, never emptied.
+    // Hostile records: a drive root in odd spellings, never emptied; the refusals make the run
+    // end with exit code 1.
     WriteRegString(kPrivacyKey, L"Cookies", L"X:\\.");
     WriteRegString(kPrivacyKey, L"Cache", L"X:\\data\\..");
-    EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 0);
+    EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 1);
     EXPECT_TRUE(IsFolderEmpty(dir.path() + L"history\\"));
     EXPECT_TRUE(FileExists(dir.path() + L"other\\keep.txt"));
     EXPECT_TRUE(FileExists(rootFile));
@@ -49,6 +56,9 @@ TEST(Program, CompleteCacheEmptiesTheRecordedFoldersAndRemovesTheRecord) {
 
     // The same with "X:" alone, which names the current folder of drive X:.
     WriteRegString(kPrivacyKey, L"Cookies", L"X:");
+    EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 1);
+    // A good record alone completes with exit code 0.
+    WriteRegString(kPrivacyKey, L"History", dir.path() + L"history");
     EXPECT_EQ(RunProgram(Exe(), L"/completecache", 60000), 0);
     EXPECT_TRUE(FileExists(rootFile));
     EXPECT_TRUE(FileExists(inner));

@@ -2,6 +2,7 @@
 // hands a real folder of the prefix to a deleting call.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <knownfolders.h>
 #include <userenv.h>
 #include "core/common.h"
 #include "core/paths.h"
@@ -416,4 +417,146 @@ TEST(RemovalGate, TheSystemSetHoldsEveryKindOfProtectedFolder) {
     // A short spelling of Program Files is the same folder.
     std::wstring pf = known(CSIDL_PROGRAM_FILES);
     if (std::wstring s = ShortName(pf); !s.empty()) EXPECT_TRUE(has(s)) << Narrow(s);
+}
+
+// Emptying a folder takes every file in it: the Windows folder (but for its own temporary
+// folder), Program Files, ProgramData and the folders of a person's own files are never
+// emptied, nor is any folder inside them or above them. The profile root and the application
+// data are protected themselves, while the folders inside them (the temporary folder, the
+// browser's caches) may be emptied. Searching by mask is not affected.
+TEST(RemovalGate, NeverEmptiedFoldersAndEverythingInsideThemStay) {
+    ScratchFolder dir;
+    struct Role {
+        const wchar_t* name;
+        const wchar_t* folder;
+        enum { NeverEmptied, Exception, ItselfOnly } kind;
+    } const roles[] = {
+        {L"Windows", L"Windows", Role::NeverEmptied},
+        {L"Windows temporary folder", L"Windows\\Temp", Role::Exception},
+        {L"Program Files", L"Program Files", Role::NeverEmptied},
+        {L"Program Files (x86)", L"Program Files (x86)", Role::NeverEmptied},
+        {L"ProgramData", L"ProgramData", Role::NeverEmptied},
+        {L"Documents", L"Users\\alice\\Documents", Role::NeverEmptied},
+        {L"Pictures", L"Users\\alice\\Pictures", Role::NeverEmptied},
+        {L"Music", L"Users\\alice\\Music", Role::NeverEmptied},
+        {L"Videos", L"Users\\alice\\Videos", Role::NeverEmptied},
+        {L"Downloads", L"Users\\alice\\Downloads", Role::NeverEmptied},
+        {L"Desktop", L"Users\\alice\\Desktop", Role::NeverEmptied},
+        {L"Favorites", L"Users\\alice\\Favorites", Role::NeverEmptied},
+        {L"profile root", L"Users\\alice", Role::ItselfOnly},
+        {L"application data", L"Users\\alice\\AppData\\Roaming", Role::ItselfOnly},
+    };
+    auto set = std::make_shared<ProtectedFolders>();
+    for (const Role& r : roles) {
+        for (const wchar_t* level : {L"", L"\\one", L"\\one\\two"})
+            dir.WriteFile(std::wstring(r.folder) + level + L"\\canary.txt", "keep");
+        const std::wstring folder = dir / r.folder;
+        if (r.kind == Role::NeverEmptied) set->AddNeverEmptied(folder);
+        if (r.kind == Role::Exception) set->AddEmptyingException(folder);
+        if (r.kind == Role::ItselfOnly) set->Add(folder);
+    }
+    RemovalGate gate(set);
+    for (const Role& r : roles) {
+        for (const wchar_t* level : {L"", L"\\one", L"\\one\\two"}) {
+            const std::wstring folder = dir / (std::wstring(r.folder) + level);
+            const bool itself = level[0] == 0;
+            const bool refused = r.kind == Role::NeverEmptied || (r.kind == Role::ItselfOnly && itself);
+            SCOPED_TRACE(Narrow(std::wstring(r.name) + L": " + folder));
+            std::vector<std::wstring> spellings = {folder, folder + L"\\", L"\\\\?\\" + folder, UpperCase(folder)};
+            if (std::wstring s = ShortName(folder); !s.empty()) spellings.push_back(s);
+            for (const auto& spelling : spellings)
+                EXPECT_EQ(gate.CheckFolderToEmpty(spelling).empty(), !refused) << Narrow(spelling);
+            if (refused && !itself)
+                EXPECT_NE(gate.CheckFolderToEmpty(folder).find(L"never emptied"), std::wstring::npos);
+            // A search by mask inside them is not affected.
+            if (!itself) EXPECT_EQ(gate.CheckFolder(folder), L"");
+        }
+        // The folder that holds the role may not be emptied either.
+        EXPECT_FALSE(gate.CheckFolderToEmpty(ExtractFilePath(dir / r.folder)).empty()) << Narrow(r.name);
+    }
+    // Emptying: refused folders keep every file; the others are emptied.
+    for (const Role& r : roles) {
+        const std::wstring deepest = dir / (std::wstring(r.folder) + L"\\one\\two");
+        EmptyFolderResult result = gate.EmptyFolder(deepest, false);
+        if (r.kind == Role::NeverEmptied) {
+            EXPECT_EQ(result.folder.outcome, RemovalOutcome::Refused) << Narrow(r.name);
+            EXPECT_TRUE(result.items.empty()) << Narrow(r.name);
+            EXPECT_TRUE(FileExists(deepest + L"\\canary.txt")) << Narrow(r.name);
+        } else {
+            EXPECT_TRUE(result.AllGone()) << Narrow(r.name);
+            EXPECT_FALSE(FileExists(deepest + L"\\canary.txt")) << Narrow(r.name);
+        }
+        EXPECT_TRUE(FileExists(dir / (std::wstring(r.folder) + L"\\canary.txt"))) << Narrow(r.name);
+    }
+    // The same rule holds for the shared helpers the eraser and the cache completion use.
+    ProtectedFolders::SetForThisProcess(set);
+    struct Restore { ~Restore() { ProtectedFolders::SetForThisProcess(nullptr); } } restore;
+    EXPECT_FALSE(IsSafeFolderToEmpty(dir / L"Windows\\one"));
+    EXPECT_FALSE(DeleteFolderContents(dir / L"Users\\alice\\Pictures\\one", false));
+    EXPECT_TRUE(FileExists(dir / L"Users\\alice\\Pictures\\one\\canary.txt"));
+    EXPECT_TRUE(IsSafeFolderToEmpty(dir / L"Windows\\Temp\\one"));
+}
+
+// A link inside the Windows folder's temporary folder that leads into the Windows folder: the
+// place the folder really lives at decides.
+TEST(RemovalGate, ALinkOutOfAnEmptyingExceptionDoesNotCarryItsException) {
+    ScratchFolder dir;
+    std::wstring inf = ExcludeTrailingBackslash(dir.MakeDir(L"Windows\\inf"));
+    std::wstring file = dir.WriteFile(L"Windows\\inf\\sub\\setup.inf", "keep");
+    std::wstring temp = ExcludeTrailingBackslash(dir.MakeDir(L"Windows\\Temp"));
+    auto set = std::make_shared<ProtectedFolders>();
+    set->AddNeverEmptied(dir / L"Windows");
+    set->AddEmptyingException(temp);
+    if (!MakeFolderLink(temp + L"\\lnk", inf)) GTEST_SKIP() << "no folder link can be made here";
+    RemovalGate gate(set);
+    EXPECT_NE(gate.CheckFolderToEmpty(temp + L"\\lnk\\sub"), L"");
+    EXPECT_EQ(gate.EmptyFolder(temp + L"\\lnk\\sub", false).folder.outcome, RemovalOutcome::Refused);
+    EXPECT_TRUE(FileExists(file));
+    if (UnixNameOf()) HostRun(L"Z:\\bin\\rm -f \"" + UnixPath(temp + L"\\lnk") + L"\"");
+}
+
+// The set the program really uses names each role by its own known folder, and takes the
+// roaming application data as protected (checked by identity, nothing is removed).
+TEST(RemovalGate, TheSystemSetNeverEmptiesEachRoleByItsOwnKnownFolder) {
+    auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
+    RemovalGate gate(set);
+    auto known = [](const KNOWNFOLDERID& id) {
+        PWSTR p = nullptr;
+        std::wstring r = SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &p)) && p ? std::wstring(p) : std::wstring();
+        ::CoTaskMemFree(p);
+        return r;
+    };
+    int seen = 0;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_Windows, &FOLDERID_ProgramFiles, &FOLDERID_ProgramData,
+                                    &FOLDERID_Documents, &FOLDERID_Pictures, &FOLDERID_Music, &FOLDERID_Videos,
+                                    &FOLDERID_Downloads, &FOLDERID_Desktop, &FOLDERID_Favorites}) {
+        std::wstring f = known(*id);
+        if (f.empty() || !DirectoryExists(f)) continue;   // a folder this system lacks adds nothing
+        ++seen;
+        EXPECT_NE(gate.CheckFolderToEmpty(f), L"") << Narrow(f);
+        // Every folder directly inside it is refused as well.
+        WIN32_FIND_DATAW fd;
+        FindHandle h(::FindFirstFileW((f + L"\\*").c_str(), &fd));
+        if (!h.valid()) continue;
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L".." || !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (SameItem(f + L"\\" + name, GetWindowsFolder() + L"\\Temp")) continue;   // the one exception
+            EXPECT_NE(gate.CheckFolderToEmpty(f + L"\\" + name), L"") << Narrow(f + L"\\" + name);
+        } while (::FindNextFileW(h.get(), &fd));
+    }
+    EXPECT_GE(seen, 4);
+    // The Windows folder's own temporary folder may be emptied; the user's own temporary folder too.
+    std::wstring windowsTemp = GetWindowsFolder() + L"\\Temp";
+    if (DirectoryExists(windowsTemp)) EXPECT_EQ(gate.CheckFolderToEmpty(windowsTemp), L"");
+    // The roaming application data is protected itself, the folders inside it are not.
+    std::wstring roaming = known(FOLDERID_RoamingAppData);
+    ASSERT_FALSE(roaming.empty());
+    auto info = QueryItem(Canonicalize(roaming, PathKind::Folder).Extended());
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(set->Contains(info->id));
+    ScratchFolder inside;   // the system temp folder lies inside the profile or is the Windows one
+    EXPECT_EQ(gate.CheckFolderToEmpty(inside.path()), L"");
 }

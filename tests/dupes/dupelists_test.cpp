@@ -190,6 +190,23 @@ TEST(DupeRemoval, AnotherNameOfTheSameFileIsNoCopy) {
     EXPECT_EQ(d[1].verdict, RemovalVerdict::KeptUnverified);
 }
 
+// A result file of an earlier session that lists one file under two drive letters (Z: reaches
+// X: through the host's path): whichever rows are selected, the only copy stays.
+TEST(DupeRemoval, OneFileUnderTwoDriveLettersIsNeverItsOwnCopy) {
+    ExtraDrive x{L'X'};
+    std::wstring only = x.WriteFile(L"sub\\report.doc", "the only copy");
+    std::wstring host = HostRootPathOf(only);
+    if (host.empty()) GTEST_SKIP() << "no drive here reaches X: a second way";
+    auto rows = TwoGroups({only, host}, {});
+    for (bool reloaded : {true, false})
+        for (const std::vector<size_t>& selected : {std::vector<size_t>{1}, {2}, {1, 2}}) {
+            auto d = PlanRemoval(rows, selected, reloaded);
+            ASSERT_EQ(d.size(), selected.size());
+            for (const auto& one : d)
+                EXPECT_NE(one.verdict, RemovalVerdict::Remove) << Narrow(one.path) << (reloaded ? " reloaded" : "");
+        }
+}
+
 TEST(DupeRemoval, ViewNeverRunsPrograms) {
     for (const wchar_t* p : {L"c:\\a.exe", L"c:\\A.BAT", L"c:\\a.cmd", L"c:\\a.com", L"c:\\a.pif", L"c:\\a.scr",
                              L"c:\\a.lnk", L"c:\\a.reg", L"c:\\a.vbs"})

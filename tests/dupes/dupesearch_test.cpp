@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 #include "core/common.h"
 #include "core/logs.h"
 #include "core/paths.h"
@@ -168,6 +169,72 @@ TEST(DupeSearch, HardLinksAndFoldersReachedTwiceAreOneFile) {
     ASSERT_EQ(g[0].size(), 2u);
     EXPECT_EQ(g[0][0], L"copy\\b.txt");
     EXPECT_EQ(s.finder.DuplicateCount(), 1);
+}
+
+// Z: reaches the test drive X: through the host's own path (on Windows a subst drive or a
+// mounted folder does the same): one file under two drive letters is one file.
+TEST(DupeSearch, OneFileUnderTwoDriveLettersIsNoGroup) {
+    ExtraDrive x{L'X'};
+    x.WriteFile(L"sub\\report.doc", "quarterly figures");
+    std::wstring linked = x.WriteFile(L"a\\same.txt", "one file, two names");
+    ::CreateDirectoryW(L"X:\\b", nullptr);
+    ASSERT_TRUE(::CreateHardLinkW(L"X:\\b\\same.txt", linked.c_str(), nullptr));
+    const std::wstring host = HostRootPathOf(L"X:\\");
+    if (host.empty()) GTEST_SKIP() << "no drive here reaches X: a second way";
+    auto run = [](std::vector<std::wstring> roots) {
+        Search s(L"");
+        s.finder.Options.requireTime = false;
+        return s.Run(roots);
+    };
+    // One folder collected through both letters.
+    EXPECT_EQ(run({L"X:\\sub\\", host + L"sub\\"}), Groups{});
+    // Two names of one file in two folders, each folder reached through another letter.
+    EXPECT_EQ(run({L"X:\\a\\", host + L"b\\"}), Groups{});
+    // A real copy beside them is still found, once.
+    x.WriteFile(L"copy\\report.doc", "quarterly figures");
+    EXPECT_EQ(run({host + L"sub\\", L"X:\\", host}), (Groups{{L"X:\\copy\\report.doc", host + L"sub\\report.doc"}}));
+}
+
+// The Windows and program folders are known by identity: given under another spelling (another
+// drive letter) they are still passed over, a walk that starts inside one collects nothing from
+// it, and a folder whose name merely begins the same is searched.
+TEST(DupeSearch, SystemFoldersArePassedOverWhateverTheirSpelling) {
+    ExtraDrive x{L'X'};
+    for (const wchar_t* n : {L"Sys\\app.dll", L"Sys\\Sub\\app.dll", L"Sys\\Sub\\app copy.dll", L"SysOther\\app.dll",
+                             L"Data\\app.dll"})
+        x.WriteFile(n, "same library");
+    const std::wstring host = HostRootPathOf(L"X:\\Sys\\");
+    const std::wstring sys = host.empty() ? std::wstring(L"x:\\SYS") : host;
+    auto search = [&](const std::wstring& root, bool skip) {
+        auto s = std::make_unique<Search>(L"");
+        s->finder.Options.requireTime = false;
+        s->finder.Options.systemFolders = {sys};
+        s->finder.Options.skipSystemFolders = skip;
+        s->Run({root});
+        return s;
+    };
+    EXPECT_EQ(search(L"X:\\", true)->groups, (Groups{{L"X:\\Data\\app.dll", L"X:\\SysOther\\app.dll"}}));
+    EXPECT_EQ(search(L"X:\\Sys\\Sub\\", true)->groups, Groups{});
+    // Included: collected and marked.
+    auto all = search(L"X:\\", false);
+    ASSERT_EQ(all->raw.size(), 1u);
+    std::vector<std::pair<std::wstring, bool>> marks;
+    for (const auto& f : all->raw[0].files) marks.push_back({f.path, f.systemFile});
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::pair<std::wstring, bool>>{{L"X:\\Data\\app.dll", false},
+                                                                {L"X:\\SysOther\\app.dll", false},
+                                                                {L"X:\\Sys\\Sub\\app copy.dll", true},
+                                                                {L"X:\\Sys\\Sub\\app.dll", true},
+                                                                {L"X:\\Sys\\app.dll", true}}));
+    // The real ones: the Windows folder and Program Files.
+    std::vector<std::wstring> real = SystemAndProgramFolders();
+    auto has = [&](const std::wstring& f) {
+        return std::any_of(real.begin(), real.end(), [&](const std::wstring& r) { return SameText(r, IncludeTrailingBackslash(f)); });
+    };
+    EXPECT_TRUE(has(GetWindowsFolder()));
+    wchar_t pf[MAX_PATH];
+    ASSERT_TRUE(::GetEnvironmentVariableW(L"ProgramFiles", pf, MAX_PATH));
+    EXPECT_TRUE(has(pf));
 }
 
 TEST(DupeSearch, FolderAndFileRules) {

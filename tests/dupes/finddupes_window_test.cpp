@@ -4,6 +4,8 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
+#include "core/winhandle.h"
 #include "core/shellopen.h"
 #include "tests/support/testenv.h"
 #include "tools/dupes/FindDupes.h"
@@ -84,8 +86,8 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_EQ(f.lvFiles.Count(), 11);
         EXPECT_EQ(f.lvFiles.CheckedCount(), 11);
         EXPECT_EQ(f.lvFolders.Count() + f.lvExclude.Count() + f.lvXFiles.Count(), 0);
-        EXPECT_TRUE(f.optRecycle.Checked());
-        EXPECT_TRUE(f.cbConfirm.Checked());
+        EXPECT_TRUE(f.Removal.optRecycle.Checked());
+        EXPECT_TRUE(f.Removal.cbConfirm.Checked());
         EXPECT_TRUE(f.optAllFiles.Checked() && f.optAllFolders.Checked());
         EXPECT_FALSE(f.lvFiles.Visible());
         EXPECT_EQ(f.DiskListView1.CheckedCount(), 0);   // "---": no drive yet
@@ -93,7 +95,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_NE(f.DiskListView1.CheckedCount(), 0);
         env.DriveX(f);
         f.chkCheckFilename.SetChecked(true);
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         f.btnExit.Click();
     }
     EXPECT_EQ(ReadRegString(kDupeListKey, L"DriveList"), L"X");
@@ -113,7 +115,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
     TfrmFindDupes again;
     EXPECT_FALSE(again.chkCheckFileTimestamp.Checked());
     EXPECT_TRUE(again.chkSkipEmptyFiles.Checked());
-    EXPECT_TRUE(again.optMove.Checked());
+    EXPECT_TRUE(again.Removal.optMove.Checked());
     EXPECT_EQ(again.DiskListView1.GetSelectedDrives().size(), 0u);
     EXPECT_EQ(again.DiskListView1.CheckedCount(), 1);
     again.Close();
@@ -224,7 +226,7 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         // A file that cannot be removed (held open) is neither counted nor dropped.
         UniqueHandle hold(::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold.valid());
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         env.Select(f, {L"x:\\b\\big.dat"});
         env.dialogs.ClearSeen();
         f.cmdDelete.Click();
@@ -235,8 +237,8 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         EXPECT_NE(env.dialogs.Last().text.find(L"could not be removed"), std::wstring::npos);
 
         // Moving to a folder that does not exist moves nothing and says so.
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Nowhere");
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Nowhere");
         env.Select(f, {L"x:\\c\\big copy.dat"});
         int64_t before = f.RemovedFiles;
         f.cmdDelete.Click();
@@ -252,6 +254,40 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
     EXPECT_FALSE(Contains(log, "Moving to recycle bin: x:\\a\\small.txt"));
     EXPECT_GE(ReadCounter(L"DupeFiles"), 2u);
     EXPECT_GE(ReadCounter(L"DupeBytes"), 3100u);
+}
+
+// A file another program holds open stays where it is, and the log says why in the words of the
+// removal gate. It is shared for reading only: a file nobody may read cannot be compared with
+// the copy that stays, and is kept for that reason before any removal is tried.
+TEST(FindDupesWindow, AFileHeldOpenIsLoggedWithTheGatesReason) {
+    DupesEnv env;
+    env.WriteTwoGroups();
+    std::wstring reason;
+    {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.Show();
+        env.DriveX(f);
+        f.btnSearch.Click();
+        ASSERT_EQ(f.NumFiles(), 5);
+        f.Removal.cbConfirm.SetChecked(false);
+        f.Removal.optDelete.SetChecked(true);
+        UniqueHandle hold(
+            ::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold.valid());
+        RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\B\\big.dat");
+        ASSERT_EQ(probe.outcome, RemovalOutcome::Failed);
+        reason = probe.reason;
+        env.Select(f, {L"x:\\b\\big.dat"});
+        f.cmdDelete.Click();
+        hold.reset();
+        EXPECT_TRUE(FileExists(L"X:\\B\\big.dat"));
+        EXPECT_EQ(f.RemovedFiles, 0);
+        EXPECT_NE(env.dialogs.Last().text.find(reason), std::wstring::npos) << Narrow(env.dialogs.Last().text);
+        f.Close();
+    }
+    std::string line = Narrow(L"  Unable to remove \"x:\\b\\big.dat\".  The file could not be removed: " + reason + L".\r\n");
+    EXPECT_TRUE(Contains(env.Log(), line)) << line << env.Log();
 }
 
 TEST(FindDupesWindow, ResultFilesAreReloadedAtTheNextOpening) {
@@ -384,19 +420,173 @@ TEST(FindDupesWindow, TheRemovalPageNeedsAnExistingMoveFolder) {
     TfrmFindDupes f;
     f.pg.SetActivePage(f.TabSheet6);
     env.dialogs.AnswerCancel();   // the folder chooser that choosing the method opens
-    f.optMove.Click();
-    EXPECT_TRUE(f.deMove.Enabled());
-    f.deMove.SetText(L"");
+    f.Removal.optMove.Click();
+    EXPECT_TRUE(f.Removal.deMove.Enabled());
+    f.Removal.deMove.SetText(L"");
     env.dialogs.ClearSeen();
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet6);
     EXPECT_EQ(env.dialogs.Last().text,
               L"You must specify a valid folder to move files to if you are going to use this removal option.");
-    f.deMove.SetText(L"X:\\");
+    f.Removal.deMove.SetText(L"X:\\");
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet1);
-    f.optRecycle.Click();
-    EXPECT_FALSE(f.deMove.Enabled());
+    f.Removal.optRecycle.Click();
+    EXPECT_FALSE(f.Removal.deMove.Enabled());
+    f.Close();
+}
+
+// Z: reaches the test drive X: through the host's path: a folder searched under both letters
+// lists nothing, and a result file of an earlier session that lists the file under both letters
+// never costs its only copy, whichever rows are removed.
+TEST(FindDupesWindow, OneFileUnderTwoDriveLettersIsNeverRemoved) {
+    DupesEnv env;
+    std::wstring only = env.x.WriteFile(L"Sub\\report.doc", std::string(500, 'r'));
+    std::wstring host = HostRootPathOf(only);
+    if (host.empty()) GTEST_SKIP() << "no drive here reaches X: a second way";
+    {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.optFolderNames.Click();
+        AddFolderItem(f.lvFolders, L"X:\\Sub\\", true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, ExtractFilePath(host), true, false, kImgFolder);
+        f.btnSearch.Click();
+        EXPECT_EQ(f.WalkedRoots().size(), 2u);
+        EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+        f.Close();
+    }
+    std::vector<ResultRow> rows, files;
+    for (const auto& p : {only, host})
+        files.push_back({LowerCase(p), {L"500", L"doc file", L"2024/05/10 12:00", L"   A", L"", L""}});
+    AppendGroupRows(rows, files);
+    std::wstring error;
+    ASSERT_TRUE(WriteResultFiles(rows, env.program / kDuplicateFilesName, env.program / kNewDuplicateFilesName, error));
+    TfrmFindDupes f;
+    f.Timer1Timer();   // Yes: the list is reloaded
+    ASSERT_EQ(f.NumFiles(), 2);
+    f.FileListView1.SelectAll(true);
+    env.dialogs.ClearSeen();
+    f.cmdDelete.Click();
+    EXPECT_TRUE(FileExists(only));
+    EXPECT_EQ(f.RemovedFiles, 0);
+    EXPECT_NE(env.dialogs.Last().text.find(L"were kept"), std::wstring::npos);
+    f.Close();
+}
+
+// Windows' own files (the Windows folder against its system folder: notepad.exe, explorer.exe)
+// are no duplicates to offer: the Windows folder is passed over, under any spelling.
+TEST(FindDupesWindow, TheWindowsFolderIsPassedOverByDefault) {
+    DupesEnv env;
+    const std::wstring windows = IncludeTrailingBackslash(GetWindowsFolder());
+    const std::string notepad = ReadTextFile(windows + L"notepad.exe");
+    ASSERT_FALSE(notepad.empty());
+    WriteTextFile(L"X:\\Tools\\notepad.exe", notepad);
+    WriteTextFile(L"X:\\Tools\\Old\\notepad.exe", notepad);
+    std::vector<std::wstring> spellings{windows};
+    if (std::wstring host = HostRootPathOf(windows); !host.empty()) spellings.push_back(host);
+    for (const auto& spelling : spellings) {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.optFolderNames.Click();
+        AddFolderItem(f.lvFolders, spelling, true, false, kImgFolder);
+        AddFolderItem(f.lvFolders, L"X:\\Tools\\", true, false, kImgFolder);
+        f.btnSearch.Click();
+        EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\tools\\notepad.exe", L"x:\\tools\\old\\notepad.exe"}))
+            << Narrow(spelling);
+        f.Close();
+    }
+}
+
+// With the option on, the files of the Windows and program folders are searched, marked (also
+// in a list reloaded at the next opening, found by the folder's identity) and removing one asks
+// a question of its own.
+TEST(FindDupesWindow, SystemAndProgramFilesAreMarkedAndAskedFor) {
+    DupesEnv env;
+    for (const wchar_t* n : {L"Sys\\app.dll", L"Sys\\Sub\\app.dll", L"Data\\app.dll"})
+        env.x.WriteFile(n, std::string(700, 'l'));
+    {
+        TfrmFindDupes f;
+        EXPECT_FALSE(f.chkIncludeSystemFolders.Checked());
+        f.SystemFolders = {L"X:\\Sys\\"};
+        env.DriveX(f);
+        env.SizeOnly(f);
+        f.btnSearch.Click();
+        EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+        f.chkIncludeSystemFolders.SetChecked(true);
+        f.btnSearch.Click();
+        ASSERT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\data\\app.dll", L"x:\\sys\\app.dll", L"x:\\sys\\sub\\app.dll"}));
+        EXPECT_FALSE(f.IsSystemRow(1));
+        EXPECT_TRUE(f.IsSystemRow(2) && f.IsSystemRow(3));
+        f.Close();   // writes the result list; the option is remembered
+    }
+    EXPECT_EQ(ReadRegString(kDupeListKey, L"IncludeSystemFolders"), L"1");
+    TfrmFindDupes f;
+    EXPECT_TRUE(f.chkIncludeSystemFolders.Checked());
+    const std::wstring host = HostRootPathOf(L"X:\\Sys\\");
+    f.SystemFolders = {host.empty() ? std::wstring(L"x:\\SYS") : host};   // another spelling of the same folder
+    f.Timer1Timer();
+    ASSERT_EQ(f.NumFiles(), 3);
+    EXPECT_FALSE(f.IsSystemRow(1));
+    EXPECT_TRUE(f.IsSystemRow(2) && f.IsSystemRow(3));
+
+    // The plain copy and a marked one: the question names only the marked one; No keeps it.
+    env.Select(f, {L"x:\\data\\app.dll", L"x:\\sys\\app.dll"});
+    env.dialogs.ClearSeen();
+    env.dialogs.Answer(ui::MsgResult::Yes);   // "Are you sure ...?"
+    env.dialogs.Answer(ui::MsgResult::No);    // the system files
+    f.cmdDelete.Click();
+    ASSERT_EQ(env.dialogs.Count(), 2u);
+    const ui::DialogRequest& asked = env.dialogs.Seen()[1];
+    EXPECT_EQ(asked.caption, L"System or program files");
+    EXPECT_NE(asked.text.find(L"system or program files"), std::wstring::npos);
+    EXPECT_NE(asked.text.find(L"x:\\sys\\app.dll"), std::wstring::npos);
+    EXPECT_EQ(asked.text.find(L"x:\\data\\app.dll"), std::wstring::npos);
+    EXPECT_FALSE(FileExists(L"X:\\Data\\app.dll"));
+    EXPECT_TRUE(FileExists(L"X:\\Sys\\app.dll"));
+    EXPECT_EQ(f.RemovedFiles, 1);
+    EXPECT_EQ(env.Rows(f), (std::vector<std::wstring>{H, L"x:\\sys\\app.dll", L"x:\\sys\\sub\\app.dll"}));
+    // Yes to both: it goes, and its group with it.
+    env.Select(f, {L"x:\\sys\\app.dll"});
+    f.cmdDelete.Click();
+    EXPECT_FALSE(FileExists(L"X:\\Sys\\app.dll"));
+    EXPECT_TRUE(FileExists(L"X:\\Sys\\Sub\\app.dll"));
+    EXPECT_EQ(f.RemovedFiles, 2);
+    EXPECT_EQ(env.Rows(f), std::vector<std::wstring>{});
+    f.Close();
+}
+
+// A type that differs from a listed one only in letter case is the same type: the user is told
+// so, and the list keeps one entry (the registry keeps one value per type).
+TEST(FindDupesWindow, ATypeListedInOtherLetterCaseIsSaidToBeListed) {
+    DupesEnv env;
+    TfrmFindDupes f;
+    f.optNamed.Click();
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.EXE");
+    f.cmdAddFile.Click();
+    EXPECT_EQ(f.lvFiles.Count(), 11);
+    ASSERT_EQ(env.dialogs.Count(), 2u);   // the type asked, then the message (no description asked)
+    EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::Message);
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.EXE\" is already listed as \"*.exe\".");
+    // Editing another entry into a listed type is refused the same way.
+    int txt = -1;
+    for (int i = 0; i < f.lvFiles.Count(); ++i)
+        if (f.lvFiles.ItemText(i, 0) == L"*.txt") txt = i;
+    ASSERT_GE(txt, 0);
+    f.lvFiles.SetSelected(txt, true);
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.Doc");
+    f.cmdEditFile.Click();
+    EXPECT_EQ(f.lvFiles.ItemText(txt, 0), L"*.txt");
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.Doc\" is already listed as \"*.doc\".");
+    // The excluded files alike.
+    env.dialogs.AnswerText(L"*.bak");
+    f.cmdAddExFile.Click();
+    env.dialogs.ClearSeen();
+    env.dialogs.AnswerText(L"*.BAK");
+    f.cmdAddExFile.Click();
+    EXPECT_EQ(f.lvXFiles.Count(), 1);
+    EXPECT_EQ(env.dialogs.Last().text, L"\"*.BAK\" is already listed as \"*.bak\".");
     f.Close();
 }
 
@@ -455,6 +645,9 @@ TEST(FindDupesWindow, Showcase) {
     f.Show();
     env.DriveX(f);
     env.SizeOnly(f);
+    // The tools folder stands for a program folder: searched on request, its rows marked.
+    f.SystemFolders = {L"X:\\Tools\\"};
+    f.chkIncludeSystemFolders.SetChecked(true);
     f.btnSearch.Click();
     wchar_t page[8] = L"";   // KES_SHOW_PAGE=n shows page n instead of the drives
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 8)) f.pg.SetActivePage(f.pg.Page(_wtoi(page)));

@@ -373,6 +373,30 @@ TEST(EraserWindow, ShellFolderValuesNamingADriveRootAreNeverEmptied) {
     EXPECT_TRUE(form->RunCompleted);
 }
 
+// In a manual session a refused folder is written to the manual log with the reason; no box
+// comes up for it (the Recent folder's own message stays).
+TEST(EraserWindow, RefusedFoldersAreWrittenToTheManualLog) {
+    EraserEnv env;
+    ExtraDrive drive(L'X');
+    std::wstring precious = drive.WriteFile(L"precious.txt", "keep");
+    env.ShellFolderValue(L"Cookies", drive.root());
+    env.ShellFolderValue(L"Cache", L"X:\\.");
+    env.ShellFolderValue(L"Recent", env.dir / L"Recent ");
+    env.dir.WriteFile(L"Recent\\letter.lnk", "l");
+    auto form = env.Make();
+    EraserEnv::CheckOnly(*form, {&form->cbDocuments, &form->cbCookies, &form->cbCache});
+    form->FormShow();
+    form->cmdExecute.Click();
+    EXPECT_TRUE(FileExists(precious));
+    EXPECT_TRUE(FileExists(env.dir / L"Recent\\letter.lnk"));
+    EXPECT_EQ(env.Messages(), std::vector<std::wstring>{L"Error removing recent documents information."});
+    form->Close();
+    std::string log = env.Log(kLogManualPrivacy);
+    EXPECT_TRUE(Contains(log, "\r\n  Folder \"" + Narrow(env.dir / L"Recent ") + "\" was not emptied: ")) << log;
+    EXPECT_TRUE(Contains(log, "\r\n  The cookie folder \"X:\" was not erased: ")) << log;
+    EXPECT_TRUE(Contains(log, "\r\n  The cache folder \"X:\\.\" was not erased: ")) << log;
+}
+
 TEST(EraserWindow, OptionsSeededFromTheBrowserThenRemembered) {
     EraserEnv env;
     OpenKey(HKEY_CURRENT_USER, IeKey(L"Cache"), true);

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "tests/eraser/fake_system.h"
 #include "tests/support/testenv.h"
 #include "tools/eraser/engine/Traces.h"
@@ -168,4 +169,41 @@ TEST(Traces, RefusedClockIsNeverSetBackAndBrowserFailureStillRestores) {
     FakeSystem cache;
     PurgeCacheByBrowser(cache);
     EXPECT_EQ(cache.steps, std::vector<std::wstring>{L"browser"});
+}
+
+// Folder values stored as REG_EXPAND_SZ name the folder they expand to (a REG_SZ value stays as
+// it stands); a Netscape folder that may not be searched says why.
+TEST(Traces, ExpandableFolderValuesAreExpandedAndARefusedNetscapeFolderSaysWhy) {
+    ScratchRegistry reg(true);
+    ScratchFolder dir;
+    ::SetEnvironmentVariableW(L"KESTEST_DATA", ExcludeTrailingBackslash(dir.path()).c_str());
+    struct Restore { ~Restore() { ::SetEnvironmentVariableW(L"KESTEST_DATA", nullptr); } } restore;
+    RegKey k = OpenKey(HKEY_CURRENT_USER, kShellFoldersKey, true);
+    for (const wchar_t* name : {L"Cookies", L"Cache", L"History", L"Recent"})
+        SetString(k.get(), name, std::wstring(L"%KESTEST_DATA%\\") + name + L"\\", REG_EXPAND_SZ);
+    SetString(k.get(), L"History", L"%KESTEST_DATA%\\History");   // REG_SZ: not expanded
+    EXPECT_EQ(ShellFolder(L"Cookies").value_or(L"?"), dir / L"Cookies");
+    EXPECT_EQ(ShellFolder(L"Cache").value_or(L"?"), dir / L"Cache");
+    EXPECT_EQ(ShellFolder(L"History").value_or(L"?"), L"%KESTEST_DATA%\\History");
+    EXPECT_EQ(RecentFolderValue().value_or(L"?"), dir / L"Recent\\");
+    RegKey aol = OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\America Online\\AOL\\CurrentVersion", true);
+    SetString(aol.get(), L"AppPath", L"%KESTEST_DATA%\\AOL", REG_EXPAND_SZ);
+    EXPECT_EQ(ResolveAolCacheFolder().value_or(L"?"), dir / L"AOL\\Cache");
+
+    std::wstring install = L"C:\\Netscape";
+    SetNetscape(L"4.7 (en)", &install);
+    std::wstring why;
+    EXPECT_FALSE(ResolveNetscapeFolder(&why));
+    EXPECT_EQ(why, L"\"C:\\\": a drive root");
+    // Inside Program Files it may still be searched by name; its caches go to the removal gate.
+    std::wstring inside = dir / L"Program Files\\Netscape\\Communicator";
+    dir.MakeDir(L"Program Files\\Netscape\\Communicator");
+    auto set = std::make_shared<ProtectedFolders>();
+    set->AddNeverEmptied(dir / L"Program Files");
+    ProtectedFolders::SetForThisProcess(set);
+    SetNetscape(L"4.7 (en)", &inside);
+    why.clear();
+    EXPECT_EQ(ResolveNetscapeFolder(&why).value_or(L"?"), dir / L"Program Files\\Netscape\\");
+    EXPECT_EQ(why, L"");
+    ProtectedFolders::SetForThisProcess(nullptr);
 }

@@ -5,8 +5,12 @@
 // own. A child process does not see the scratch registry, so these tests use the product key of
 // the private test prefix, only when it does not exist yet, and remove it afterwards.
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <knownfolders.h>
 #include <functional>
+#include <optional>
 #include "tools/eraser/engine/completecache.h"
+#include "core/common.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
@@ -220,6 +224,152 @@ TEST_F(HostileRun, CompleteCacheDropsARecordOfTheWrongTypeAndCompletesTheOthers)
     ASSERT_TRUE(lock.valid());
     RunExpectingError(L"/CompleteCache");
     EXPECT_TRUE(Contains(ErrorFile(), "Cache completion: ")) << ErrorFile();
+}
+
+// A folder planted inside one of the prefix's own folders that are never emptied (the Windows
+// folder, Program Files, Pictures, Downloads), with files in it and below it; removed at the end.
+// Every run below must refuse it before touching anything, so the prefix's own files are never
+// at stake.
+struct Planted {
+    std::wstring folder;
+    std::vector<std::wstring> files;
+    Planted(const std::wstring& base, std::initializer_list<const wchar_t*> names) {
+        if (base.empty() || !DirectoryExists(base)) return;
+        folder = ExcludeTrailingBackslash(base) + L"\\kestest-planted-" + std::to_wstring(::GetCurrentProcessId());
+        for (const wchar_t* name : names) {
+            files.push_back(folder + L"\\" + name);
+            kestest::WriteTextFile(files.back(), "keep");
+        }
+    }
+    ~Planted() {
+        if (!folder.empty()) kestest::RemoveTree(folder);
+    }
+    bool AllThere() const {
+        for (const auto& f : files)
+            if (::GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+        return !files.empty();
+    }
+};
+
+std::wstring KnownFolderPath(const KNOWNFOLDERID& id) {
+    PWSTR p = nullptr;
+    std::wstring r = SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &p)) && p ? std::wstring(p) : std::wstring();
+    ::CoTaskMemFree(p);
+    return r;
+}
+
+// An environment value of this process, and so of the runs it starts, for one test.
+struct EnvironmentValue {
+    std::wstring name, old;
+    bool had;
+    EnvironmentValue(const wchar_t* n, const std::wstring& value) : name(n) {
+        DWORD len = ::GetEnvironmentVariableW(n, nullptr, 0);
+        had = len > 0;
+        if (had) {
+            old.resize(len);
+            old.resize(::GetEnvironmentVariableW(n, &old[0], len));
+        }
+        ::SetEnvironmentVariableW(n, value.c_str());
+    }
+    ~EnvironmentValue() { ::SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+};
+
+// A value of the user's Shell Folders for one test.
+struct ShellFolderValue {
+    std::wstring name;
+    std::optional<std::wstring> old;
+    ShellFolderValue(const wchar_t* n, const std::wstring& value) : name(n) {
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kShellFoldersKey, true);
+        if (ValueExists(k.get(), n)) old = GetString(k.get(), n);
+        SetString(k.get(), n, value);
+    }
+    ~ShellFolderValue() {
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kShellFoldersKey, true);
+        if (old) SetString(k.get(), name, *old);
+        else ::RegDeleteValueW(k.get(), name.c_str());
+    }
+};
+
+// Settings that name a folder inside the Windows folder, Program Files or a person's own
+// folders, in each run that would take every file of it: the run refuses the folder, says why
+// in its log and ends with a non-zero exit code; every planted file stays.
+TEST_F(HostileRun, FoldersInsideNeverEmptiedFoldersAreRefusedInEveryRunThatTakesThemWhole) {
+    const std::wstring windows = GetWindowsFolder();
+    {
+        SCOPED_TRACE("a /COMPLETECACHE record inside the Windows folder");
+        Planted drivers(windows, {L"drivers\\disk.sys", L"drivers\\etc\\hosts"});
+        WriteRegString(kPrivacyKey, L"Cache", drivers.folder + L"\\drivers");
+        RunExpectingError(L"/COMPLETECACHE");
+        EXPECT_TRUE(drivers.AllThere());
+        std::string log = ProgramFile(L"EraserLog.txt");
+        EXPECT_TRUE(Contains(log, "  ERROR: The Cache record")) << log;
+        EXPECT_TRUE(Contains(log, "never emptied")) << log;
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, false, KEY_READ);
+        EXPECT_FALSE(k && ValueExists(k.get(), L"Cache")) << "the refused record is dropped";
+    }
+    struct EraseCase {
+        const char* name;
+        std::wstring base;
+        const wchar_t* value;   // the Shell Folders value
+        const wchar_t* option;
+        const char* logged;
+    };
+    const EraseCase erases[] = {
+        {"Shell Folders Cache inside the Windows folder", windows, L"Cache", L"cbCache", "The cache folder \""},
+        {"Shell Folders Cache inside Pictures", KnownFolderPath(FOLDERID_Pictures), L"Cache", L"cbCache",
+         "The cache folder \""},
+        {"Shell Folders Cookies inside Program Files", KnownFolderPath(FOLDERID_ProgramFiles), L"Cookies", L"cbCookies",
+         "The cookie folder \""},
+    };
+    for (const EraseCase& c : erases) {
+        SCOPED_TRACE(c.name);
+        Planted planted(c.base, {L"RT App\\app.exe", L"RT App\\holiday.jpg", L"RT App\\sub\\data.dat"});
+        if (planted.folder.empty()) continue;   // a folder this prefix lacks
+        ShellFolderValue shell(c.value, planted.folder + L"\\RT App");
+        EraserTask({c.option});
+        // The erase refuses the folder and records nothing, so the next start empties nothing.
+        RunExpectingError(L"/CLEANHISTORY");
+        RegKey k = OpenKey(HKEY_CURRENT_USER, kPrivacyKey, false, KEY_READ);
+        EXPECT_TRUE(!k || EnumValueNames(k.get()).empty());
+        std::string log = ProgramFile(L"EraserLog.txt");
+        EXPECT_TRUE(Contains(log, (std::string("  ERROR: ") + c.logged).c_str())) << log;
+        kestest::RunProgram(exe, L"/COMPLETECACHE", 90000);
+        EXPECT_TRUE(planted.AllThere());
+        ::DeleteFileW((folder / L"EraserLog.txt").c_str());
+    }
+    struct JunkCase {
+        const char* name;
+        std::wstring base;
+        bool row;   // also a folder row naming it
+    };
+    const JunkCase junks[] = {
+        {"TEMP and a folder row inside the Windows folder", windows, true},
+        {"TEMP inside Downloads", KnownFolderPath(FOLDERID_Downloads), false},
+    };
+    for (const JunkCase& c : junks) {
+        SCOPED_TRACE(c.name);
+        Planted planted(c.base, {L"inf\\setup.inf", L"inf\\installer.exe", L"inf\\sub\\layout.pnf"});
+        if (planted.folder.empty()) continue;
+        kestest::ExtraDrive drive{L'X'};
+        std::wstring junk = JunkTask(drive);
+        WriteRegInteger(kJunkPosKey, L"cbTemp", 1);
+        if (c.row) {
+            RegKey rows = OpenKey(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey), true);
+            SetDword(rows.get(), planted.folder + L"\\inf", 1);
+        }
+        {
+            EnvironmentValue tmp(L"TMP", planted.folder + L"\\inf"), temp(L"TEMP", planted.folder + L"\\inf");
+            RunExpectingError(L"/CLEANJUNK");
+        }
+        EXPECT_TRUE(planted.AllThere());
+        std::string log = ProgramFile(L"JunkLog.txt");
+        EXPECT_TRUE(Contains(log, "  ERROR: Skipped the temporary folder \"")) << log;
+        if (c.row) EXPECT_TRUE(Contains(log, "  ERROR: Skipped folder \"")) << log;
+        // A search by mask of a drive is not affected.
+        EXPECT_EQ(::GetFileAttributesW(junk.c_str()), INVALID_FILE_ATTRIBUTES);
+        ::DeleteFileW((folder / L"JunkLog.txt").c_str());
+        DeleteKeyTree(HKEY_CURRENT_USER, NormalizeKeyPath(kJunkFoldersKey));
+    }
 }
 
 }  // namespace

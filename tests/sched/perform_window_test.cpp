@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <set>
+#include "core/common.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
@@ -225,7 +226,7 @@ TEST_F(UnattendedJunk, HostileFolderRowsAndTemporaryFolderRemoveNothing) {
     ::SetCurrentDirectoryW(oldDir);
     for (const auto& f : {here, below, onDrive, system.file}) EXPECT_TRUE(FileExists(f)) << kestest::Narrow(f);
     std::wstring log = JunkLog();
-    EXPECT_NE(log.find(L"  Skipped folder \""), std::wstring::npos);
+    EXPECT_NE(log.find(L"  ERROR: Skipped folder \""), std::wstring::npos);
     EXPECT_NE(log.find(L"  Drives Already Clean: No junk files found"), std::wstring::npos);
     EXPECT_EQ(dialogs.Count(), 0u);
 }
@@ -254,6 +255,126 @@ TEST_F(UnattendedErase, ShellFoldersNamingAProtectedFolderRemoveNothing) {
     RegKey privacy = OpenKey(HKEY_CURRENT_USER, kEraserPrivacyKey, false);
     EXPECT_TRUE(!privacy || EnumValueNames(privacy.get()).empty());
     EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+// A scratch folder that stands for a folder that is never emptied (the Windows folder, say), with
+// a folder two levels inside it; both hold a file.
+struct NeverEmptiedStandIn {
+    kestest::ScratchFolder dir;
+    std::wstring folder = ExcludeTrailingBackslash(dir.path());
+    std::wstring inside = ExcludeTrailingBackslash(dir.MakeDir(L"system32\\drivers"));
+    std::wstring file = dir.WriteFile(L"system.dat", "keep");
+    std::wstring insideFile = dir.WriteFile(L"system32\\drivers\\disk.sys", "keep");
+    NeverEmptiedStandIn() {
+        auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
+        set->AddNeverEmptied(folder);
+        ProtectedFolders::SetForThisProcess(set);
+    }
+    ~NeverEmptiedStandIn() { ProtectedFolders::SetForThisProcess(nullptr); }
+};
+
+// Every trace folder the erase refuses is said in its log with the reason, and the run ends
+// with exit code 1: the cookie, cache and history folders as well as the Recent folder, a
+// spelling the system would read as another folder included.
+TEST_F(UnattendedErase, EveryRefusedTraceFolderIsLoggedAndFailsTheRun) {
+    NeverEmptiedStandIn system;
+    const std::wstring sf = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    const std::wstring recent = ExcludeTrailingBackslash(folder.path()) + L"\\Recent";
+    struct Case {
+        const wchar_t* value;
+        const wchar_t* box;
+        std::wstring folder;
+        const wchar_t* logged;
+    } const cases[] = {
+        {L"Cookies", L"cbCookies", system.inside, L"  ERROR: The cookie folder \""},
+        {L"Cache", L"cbCache", system.inside, L"  ERROR: The cache folder \""},
+        {L"History", L"cbClearHist", system.folder + L"\\system32", L"  ERROR: The history folder \""},
+        {L"Recent", L"cbDocuments", system.inside, L"  ERROR: Folder \""},
+        {L"Recent", L"cbDocuments", system.folder + L" ", L"  ERROR: Folder \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kestest::Narrow(std::wstring(c.value) + L" = " + c.folder));
+        for (const wchar_t* box : {L"cbCache", L"cbComputer", L"cbCookies", L"cbDocuments", L"cbFind", L"cbPersistent",
+                                   L"cbRun", L"cbURLList", L"cbClearHist", L"cbAOL"})
+            WriteRegInteger(kEraserSettingsKey, box, 0);
+        WriteRegInteger(kEraserSettingsKey, c.box, 1);
+        WriteRegString(sf, L"Recent", recent);
+        WriteRegString(sf, c.value, c.folder);
+        EXPECT_EQ(RunScheduledTask(SchedTask::Eraser), 1);
+        auto log = FindLogFile(L"EraserLog.txt");
+        ASSERT_TRUE(log);
+        std::wstring text = ReadLogText(*log);
+        EXPECT_NE(text.find(c.logged + c.folder + L"\""), std::wstring::npos) << kestest::Narrow(text);
+        EXPECT_EQ(text.find(L"OPERATION COMPLETE: "), std::wstring::npos);
+        EXPECT_TRUE(FileExists(system.file) && FileExists(system.insideFile));
+        RegKey privacy = OpenKey(HKEY_CURRENT_USER, kEraserPrivacyKey, false);
+        EXPECT_TRUE(!privacy || EnumValueNames(privacy.get()).empty());
+        ::DeleteFileW(log->c_str());
+        RegKey k = OpenKey(HKEY_CURRENT_USER, sf, true);
+        ::RegDeleteValueW(k.get(), c.value);
+    }
+    EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+// A folder value stored as REG_EXPAND_SZ names the folder it expands to: the erase empties it
+// and records that folder for the next start.
+TEST_F(UnattendedErase, AnExpandableShellFolderValueIsExpanded) {
+    std::wstring cache = ExcludeTrailingBackslash(folder.MakeDir(L"data\\cachedir"));
+    std::wstring cookie = folder.WriteFile(L"data\\cachedir\\me@site[1].txt", "c");
+    EnvironmentValue base(L"KESTEST_DATA", folder.path() + L"data");
+    for (const wchar_t* box : {L"cbCache", L"cbComputer", L"cbCookies", L"cbDocuments", L"cbFind", L"cbPersistent",
+                               L"cbRun", L"cbURLList", L"cbClearHist", L"cbAOL"})
+        WriteRegInteger(kEraserSettingsKey, box, 0);
+    WriteRegInteger(kEraserSettingsKey, L"cbCookies", 1);
+    RegKey k = OpenKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", true);
+    SetString(k.get(), L"Cookies", L"%KESTEST_DATA%\\cachedir", REG_EXPAND_SZ);
+    EXPECT_EQ(RunScheduledTask(SchedTask::Eraser), 0);
+    EXPECT_FALSE(FileExists(cookie));
+    EXPECT_EQ(ReadRegString(kEraserPrivacyKey, L"Cookies"), cache);
+}
+
+// TEMP and TMP longer than the system takes: the junk scan names no temporary folder, walks no
+// other folder in its place, and says so.
+TEST_F(UnattendedJunk, ATemporaryFolderTheSystemCannotNameIsSaidAndNothingElseIsWalked) {
+    std::wstring junk = drive.WriteFile(L"old\\left.tmp", "junk");
+    // The Windows folder's temporary folder, where a fallback would go, stands protected here.
+    auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
+    set->Add(GetWindowsFolder() + L"\\Temp");
+    ProtectedFolders::SetForThisProcess(set);
+    struct Restore { ~Restore() { ProtectedFolders::SetForThisProcess(nullptr); } } restore;
+    const std::wstring longFolder = drive.root() + std::wstring(140, L'a') + L"\\" + std::wstring(140, L'b');
+    WriteRegInteger(kJunkPosKey, L"cbTemp", 1);
+    {
+        EnvironmentValue tmp(L"TMP", longFolder), temp(L"TEMP", longFolder);
+        EXPECT_EQ(RunScheduledTask(SchedTask::Junk), 1);
+    }
+    std::wstring log = JunkLog();
+    EXPECT_NE(log.find(L"  ERROR: Skipped the temporary folder: the system names no temporary folder (TMP is "),
+              std::wstring::npos)
+        << kestest::Narrow(log);
+    EXPECT_EQ(log.find(L"Skipped folder"), std::wstring::npos) << kestest::Narrow(log);
+    // The drives are searched as usual.
+    EXPECT_FALSE(FileExists(junk));
+}
+
+// An empty checked file type keeps the drives from being searched: the log says so, never that
+// the drives are clean, and the run ends with exit code 1.
+TEST_F(UnattendedJunk, AnEmptyMaskRowIsSaidAndTheDrivesAreNeverCalledClean) {
+    std::wstring junk = drive.WriteFile(L"old\\left.tmp", "junk");
+    WriteRegString(kJunkKey, L"ScanFor", L",1,*.tmp,1,");
+    WriteRegString(kJunkKey, L"ScanDesc", L"Empty,1,Temporary,1,");
+    EXPECT_EQ(RunScheduledTask(SchedTask::Junk), 1);
+    EXPECT_TRUE(FileExists(junk));
+    std::wstring log = JunkLog();
+    EXPECT_NE(log.find(L"  ERROR: Skipped the drives: a checked file type is empty"), std::wstring::npos)
+        << kestest::Narrow(log);
+    EXPECT_EQ(log.find(L"Already Clean"), std::wstring::npos) << kestest::Narrow(log);
+    // No drive chosen: nothing was searched, so nothing is called clean either.
+    ::DeleteFileW((folder.path() + L"JunkLog.txt").c_str());
+    WriteRegString(kJunkKey, L"ScanFor", L"*.tmp,1,");
+    WriteRegString(kJunkKey, L"Drives", L"---");
+    EXPECT_EQ(RunScheduledTask(SchedTask::Junk), 0);
+    EXPECT_EQ(JunkLog().find(L"Already Clean"), std::wstring::npos) << kestest::Narrow(JunkLog());
 }
 
 // The registry run over the scratch user hive only.

@@ -214,6 +214,49 @@ int WaitForProgram(PROCESS_INFORMATION& pi, DWORD timeoutMs) {
     return static_cast<int>(code);
 }
 
+std::wstring HostRootPathOf(const std::wstring& path) {
+    using UnixNameFn = char*(__cdecl*)(const wchar_t*);
+    HMODULE k32 = ::GetModuleHandleW(L"kernel32.dll");
+    auto toUnix = k32 ? reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(::GetProcAddress(k32, "wine_get_unix_file_name")))
+                      : nullptr;
+    auto unixOf = [&](const std::wstring& p) {
+        char* u = toUnix ? toUnix(p.c_str()) : nullptr;
+        std::string s = u ? u : "";
+        if (u) ::HeapFree(::GetProcessHeap(), 0, u);
+        return s;
+    };
+    if (unixOf(L"Z:\\") != "/") return L"";
+    // The drive letters are links in the prefix: the host's shell tells where they lead. A host
+    // program runs beside this one, so its answer is waited for.
+    std::string item = unixOf(path.size() > 3 ? ExcludeTrailingBackslash(path) : path);
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring answer = std::wstring(temp) + L"kestest-hostpath-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(g_counter++) + L".txt";
+    std::string answerUnix = unixOf(answer);
+    if (item.empty() || answerUnix.empty() || item.find('\'') != std::string::npos) return L"";
+    std::wstring command = L"Z:\\bin\\sh -c \"readlink -f '" + Widen(item) + L"' > '" + Widen(answerUnix) + L".part' && mv '" +
+                           Widen(answerUnix) + L".part' '" + Widen(answerUnix) + L"'\"";
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return L"";
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    std::string real;
+    for (int i = 0; i < 500 && real.empty(); ++i) {
+        real = ReadTextFile(answer);
+        if (real.empty()) ::Sleep(20);
+    }
+    ::DeleteFileW(answer.c_str());   // this helper's own answer file
+    while (!real.empty() && (real.back() == '\n' || real.back() == '\r')) real.pop_back();
+    if (real.empty() || real[0] != '/') return L"";
+    std::wstring out = L"Z:" + Widen(real);
+    for (auto& c : out)
+        if (c == L'/') c = L'\\';
+    if (!path.empty() && path.back() == L'\\' && out.back() != L'\\') out += L'\\';
+    return out;
+}
+
 std::wstring Widen(const std::string& s) {
     if (s.empty()) return std::wstring();
     int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

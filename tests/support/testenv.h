@@ -83,6 +83,11 @@ void RemoveTree(const std::wstring& folder);
 void WriteTextFile(const std::wstring& path, const std::string& content);
 std::string ReadTextFile(const std::wstring& path);
 
+// The same file or folder reached through the drive that is the host's whole file system (Z:
+// under Wine reaches every other drive's folder), for tests of one item under two drive
+// letters; empty where there is no such drive.
+std::wstring HostRootPathOf(const std::wstring& path);
+
 // The folder holding the test programs (build/tests\) and the program folder (build/bin\).
 std::wstring TestBinFolder();
 std::wstring ProductBinFolder();

@@ -8,7 +8,6 @@
 #include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
-#include "scan/SHFileOp.h"
 #include "ui/dialogs.h"
 #include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
@@ -38,7 +37,8 @@ constexpr const wchar_t* kRestrictHints[] = {
     L"Use this option to restrict Kestrune's scan to specified folders.  This is helpful if you suspect a folder or "
     L"set of folders as containing several duplicate copies of the same file.",
 };
-enum RowImage { kImgGeneric = 0, kImgBlank = 1, kImgHeader = 2 };
+enum RowImage { kImgGeneric = 0, kImgBlank = 1, kImgHeader = 2, kImgSystemFile = 3 };
+constexpr const wchar_t* kSystemRowHint = L"  (a file of Windows or of an installed program)";
 
 ui::ListViewOptions Checks() {
     ui::ListViewOptions o;
@@ -95,13 +95,14 @@ TfrmFindDupes::TfrmFindDupes()
       lblExclude(TabSheet2, 8, 4, 300, 16, L"Excluded Folders..."),
       lblXFiles(TabSheet2, 8, 112, 300, 16, L"Excluded Files..."),
       lvExclude(TabSheet2, 8, 22, 390, 86, Checks()),
-      lvXFiles(TabSheet2, 8, 130, 390, 86, Checks()),
+      lvXFiles(TabSheet2, 8, 130, 390, 62, Checks()),
       cmdAddNew(TabSheet2, 410, 22, 92, 25, L"&Add Folder..."),
       cmdEditXFolder(TabSheet2, 410, 50, 92, 25, L"&Edit"),
       cmdRemove(TabSheet2, 410, 78, 92, 25, L"&Remove"),
       cmdAddExFile(TabSheet2, 410, 130, 92, 25, L"A&dd File..."),
       cmdEditXFile(TabSheet2, 410, 158, 92, 25, L"Edi&t"),
       cmdRemoveExFile(TabSheet2, 410, 186, 92, 25, L"Re&move"),
+      chkIncludeSystemFolders(TabSheet2, 8, 198, 396, 20, L"&Include the Windows and program folders"),
       grpRequire(TabSheet5, 8, 4, 496, 98, L"Requirements for Duplicate Matches"),
       grpAdvanced(TabSheet5, 8, 108, 496, 110, L"Advanced Options"),
       chkCheckFileTimestamp(TabSheet5, 24, 24, 300, 20, L"&Same date && time"),
@@ -111,18 +112,14 @@ TfrmFindDupes::TfrmFindDupes()
       chkSkipSysbckup(TabSheet5, 24, 148, 460, 20, L"S&kip SYSBCKUP folder"),
       chkSkipDesktopFolders(TabSheet5, 24, 170, 460, 20, L"Skip Windows &Virtual folders"),
       chkSkipEmptyFiles(TabSheet5, 24, 192, 460, 20, L"Skip &zero-length files"),
-      grpRemoval(TabSheet6, 8, 2, 496, 124, L"When Removing Files..."),
-      imgRecycle(TabSheet6, 22, 16, 32, 32),
-      imgDelete(TabSheet6, 22, 50, 32, 32),
-      imgMoveTo(TabSheet6, 22, 84, 32, 32),
-      imgConfirm(TabSheet6, 22, 128, 32, 32),
-      optRecycle(TabSheet6, 64, 22, 300, 20, L"&Move files to recycle bin", true),
-      optDelete(TabSheet6, 64, 56, 300, 20, L"&Permanently delete files"),
-      optMove(TabSheet6, 64, 90, 170, 20, L"M&ove files to this folder:"),
-      deMove(TabSheet6, 238, 89, 230, 22),
-      cmdBrowseMove(TabSheet6, 470, 89, 24, 22, L"..."),
-      cbConfirm(TabSheet6, 64, 134, 300, 20, L"&Confirm before removing files"),
-      Label1(TabSheet6, 12, 168, 490, 48,
+      Removal(TabSheet6, 8, 2, 496,
+              {.group = L"When Removing Files...",
+               .recycle = L"&Move files to recycle bin",
+               .erase = L"&Permanently delete files",
+               .move = L"M&ove files to this folder:",
+               .chooserTitle = L"Move duplicate files to",
+               .folderHint = L"Select the folder icon to browse for a new location"}),
+      Label1(TabSheet6, 12, 2 + TRemovalOptions::kHeight + 6, 490, 48,
              L"Caution:  Duplicate files should ONLY be removed after special\r\nand thorough inspection.  If you are "
              L"unsure about any of the files \r\nthat are listed do NOT remove them."),
       btnSearch(*this, 538, 30, 94, 27, L"&Scan"),
@@ -168,19 +165,17 @@ void TfrmFindDupes::FormCreate() {
     chkSkipSysbckup.SetHint(L"The SYSBCKUP folder contains deliberate backup copies of system files");
     chkSkipDesktopFolders.SetHint(L"Uncheck to scan Windows special folders such as My Briefcase, etc.");
     chkSkipEmptyFiles.SetHint(L"Exclude files with no data");
-    deMove.SetHint(L"Select the folder icon to browse for a new location");
+    chkIncludeSystemFolders.SetHint(L"Windows and installed programs need their own copies: unless this is checked, the "
+                                    L"Windows folder and the program folders are passed over");
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle);
-    imgDelete.SetBitmap(common.imgDelete);
-    imgMoveTo.SetBitmap(common.imgMoveTo);
-    imgConfirm.SetBitmap(common.imgConfirm);
     cmdHelp.SetGlyph(common.imgHelp16);
     for (ui::ListView* l : {&lvFiles, &lvFolders, &lvExclude, &lvXFiles}) l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
 
-    // The result images: the generic file, a blank one for separators, the group header, a spare.
+    // The result images: the generic file, a blank one for separators, the group header, and the
+    // mark of a file of Windows or of an installed program.
     {
         SHFILEINFOW sfi{};
         ::SHGetFileInfoW(L"file.kestrune-generic", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof(sfi),
@@ -193,7 +188,23 @@ void TfrmFindDupes::FormCreate() {
         }
         ilIcons.AddDrawn([](HDC, const RECT&) {});
         ilIcons.AddDrawn([](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgScan); });
-        ilIcons.AddDrawn([](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgExcluded); });
+        ilIcons.AddDrawn([](HDC dc, const RECT& rc) {
+            // A warning sign: a yellow triangle with an exclamation mark.
+            const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+            POINT tri[3] = {{rc.left + w / 2, rc.top + 1}, {rc.right - 1, rc.bottom - 2}, {rc.left, rc.bottom - 2}};
+            HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(120, 90, 0));
+            HBRUSH brush = ::CreateSolidBrush(RGB(250, 200, 30));
+            HGDIOBJ oldPen = ::SelectObject(dc, pen), oldBrush = ::SelectObject(dc, brush);
+            ::Polygon(dc, tri, 3);
+            ::SelectObject(dc, oldPen);
+            ::SelectObject(dc, oldBrush);
+            ::DeleteObject(pen);
+            ::DeleteObject(brush);
+            RECT bar{rc.left + w / 2 - 1, rc.top + h * 5 / 16, rc.left + w / 2 + 1, rc.top + h * 10 / 16};
+            RECT dot{rc.left + w / 2 - 1, rc.top + h * 11 / 16, rc.left + w / 2 + 1, rc.top + h * 13 / 16};
+            ::FillRect(dc, &bar, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+            ::FillRect(dc, &dot, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        });
     }
     FileListView1.SetSmallImages(ilIcons.Handle());
     FileListView1.OnColumnClick = [](int) {};   // the grouped order is the only order
@@ -212,9 +223,10 @@ void TfrmFindDupes::FormCreate() {
     chkCheckFilesize.SetChecked(ReadDupeBool(L"CheckFileSize", true));
     chkSkipEmptyFiles.SetChecked(ReadDupeBool(L"SkipEmptyFiles", true));
     chkSkipDesktopFolders.SetChecked(ReadDupeBool(L"SkipDesktopFolders", true));
+    chkIncludeSystemFolders.SetChecked(ReadDupeBool(L"IncludeSystemFolders", false));
+    SystemFolders = SystemAndProgramFolders();
     (ReadDupeBool(L"UseFilesNamed", false) ? optNamed : optAllFiles).SetChecked(true);
     (ReadDupeBool(L"UseFoldersNamed", false) ? optFolderNames : optAllFolders).SetChecked(true);
-    cbConfirm.SetChecked(true);
 
     DiskListView1.SelectLocalDrives = false;
     DiskListView1.RefreshDrives();
@@ -241,11 +253,11 @@ void TfrmFindDupes::FormCreate() {
     LoadCheckedList(lvExclude, kDupeExcludeKey, kImgExcludedFolder);
     LoadCheckedList(lvXFiles, kDupeXFilesKey, kImgExcludedFile);
 
-    deMove.SetText(ReadDupeText(L"MoveFolder", L""));
+    Removal.deMove.SetText(ReadDupeText(L"MoveFolder", L""));
     switch (ReadDupeNumber(L"RemoveType", 1)) {
-        case 2: optDelete.SetChecked(true); break;
-        case 3: optMove.SetChecked(true); break;
-        default: optRecycle.SetChecked(true); break;
+        case 2: Removal.SetMethod(RemovalMethod::Delete); break;
+        case 3: Removal.SetMethod(RemovalMethod::Move); break;
+        default: Removal.SetMethod(RemovalMethod::Recycle); break;
     }
 
     settings_ = std::make_unique<ui::FormSettings>(*this, std::wstring(kDupeFormKey) + L"\\" + kDupeFormSection);
@@ -258,16 +270,13 @@ void TfrmFindDupes::FormCreate() {
     settings_->Add(L"chkSkipDesktopFolders", chkSkipDesktopFolders);
     settings_->Add(L"chkSkipEmptyFiles", chkSkipEmptyFiles);
     settings_->Add(L"chkSkipSysbckup", chkSkipSysbckup);
-    settings_->Add(L"deMove", deMove);
+    settings_->Add(L"chkIncludeSystemFolders", chkIncludeSystemFolders);
     settings_->Add(L"optAllFiles", optAllFiles);
-    settings_->Add(L"optDelete", optDelete);
-    settings_->Add(L"optMove", optMove);
     settings_->Add(L"optNamed", optNamed);
-    settings_->Add(L"optRecycle", optRecycle);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    Removal.StoreIn(*settings_, true);
     AttachSettings(settings_.get());
 
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = DataFolder();
     dupFile_ = folder + kDuplicateFilesName;
     newFile_ = folder + kNewDuplicateFilesName;
     skipFile_ = folder + kFilesToSkipName;
@@ -290,13 +299,6 @@ void TfrmFindDupes::FormCreate() {
         else return false;
         return true;
     };
-    optRecycle.OnClick = [this] { UpdateMoveField(); };
-    optDelete.OnClick = [this] { UpdateMoveField(); };
-    optMove.OnClick = [this] { optMoveClick(); };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     pg.OnChanging = [this] { return pgChanging(); };
     optAllFiles.OnClick = [this] { UpdateListChoices(); };
     optNamed.OnClick = [this] {
@@ -364,7 +366,6 @@ void TfrmFindDupes::FormCreate() {
     BuildMenus();
     UpdateListChoices();
     UpdateListButtons();
-    UpdateMoveField();
     ShowToolBar(false);
     UpdateActions();
 }
@@ -412,7 +413,6 @@ void TfrmFindDupes::FormShow() {
     if (LogDupes) WriteSessionOpen(kLogManualDupes, L"SESSION START: ");
     CheckFixedDrivesOnFirstUse(kDupeFormKey, kDupeFormSection, DiskListView1);
     UpdateListChoices();
-    UpdateMoveField();
     ::SetTimer(Handle(), kReloadTimer, 100, nullptr);
 }
 
@@ -442,13 +442,22 @@ void TfrmFindDupes::UpdateListButtons() {
     cmdRemoveExFile.SetEnabled(lvXFiles.SelectedIndex() >= 0);
 }
 
+// A list keeps one entry per type, whatever its letter case (its stored form keeps one value per
+// type): a type that is listed already is said to be so.
+bool TfrmFindDupes::AlreadyListed(const ui::ListView& list, const std::wstring& mask, int except) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (i != except && SameText(list.ItemText(i, 0), mask)) {
+            ui::ShowMessage(L"\"" + mask + L"\" is already listed as \"" + list.ItemText(i, 0) + L"\".");
+            return true;
+        }
+    return false;
+}
+
 void TfrmFindDupes::AddMask(ui::ListView& list, int hint, const std::wstring& title, const std::wstring& prompt,
                             int image) {
     ShowHintOnce(L"DupeRestrict", kRestrictHints[hint]);
     std::wstring mask = Trim(ui::InputBox(title, prompt, L""));
-    if (mask.empty()) return;
-    for (int i = 0; i < list.Count(); ++i)
-        if (SameText(list.ItemText(i, 0), mask)) return;   // captions are unique within a list
+    if (mask.empty() || AlreadyListed(list, mask, -1)) return;
     std::wstring desc = ui::InputBox(L"Filename Description", L"Enter a short description for this new file type:", L" ");
     int i = list.AddItem(mask, image);
     list.SetItemText(i, 1, desc);
@@ -460,6 +469,7 @@ void TfrmFindDupes::EditMask(ui::ListView& list, const std::wstring& prompt) {
     int i = list.SelectedIndex();
     if (i < 0) return;
     std::wstring mask = Trim(ui::InputBox(L"Modify File Type", prompt, list.ItemText(i, 0)));
+    if (AlreadyListed(list, mask, i)) return;
     if (!mask.empty()) list.SetItemText(i, 0, mask);
     list.SetItemText(i, 1, ui::InputBox(L"Modify File Description", L"Enter a short description for this file:",
                                         list.ItemText(i, 1)));
@@ -566,6 +576,7 @@ void TfrmFindDupes::CollectFiles() {
     FileListView1.SetHint(L"");
     FileListView1.Clear();
     FileListView1.ClearDeferred();
+    systemFiles_.clear();
     finder_.Clear();
     walked_.clear();
 
@@ -591,11 +602,13 @@ void TfrmFindDupes::CollectFiles() {
     o.excludedFolders = CheckedCaptions(lvExclude);
     o.excludedFiles = CheckedCaptions(lvXFiles);
     o.knownDuplicates = KnownDuplicates;
-    o.moveFolder = deMove.Text();
+    o.moveFolder = Removal.MoveFolder();
     o.requireSize = chkCheckFilesize.Checked();
     o.skipSysbckup = chkSkipSysbckup.Checked();
     o.skipDesktopFolders = chkSkipDesktopFolders.Checked();
     o.skipEmptyFiles = chkSkipEmptyFiles.Checked();
+    o.systemFolders = SystemFolders;
+    o.skipSystemFolders = !chkIncludeSystemFolders.Checked();
     std::wstring masks = L"*.*";
     if (optNamed.Checked()) masks = JoinCommaText(CheckedCaptions(lvFiles));
 
@@ -665,10 +678,11 @@ void TfrmFindDupes::AddGroup(const DupeGroup& g) {
     if (FileListView1.Count() > 0) FileListView1.AddItem(L"", kImgBlank);
     FileListView1.AddItem(kGroupHeaderCaption, kImgHeader);
     for (const auto& f : g.files) {
+        if (f.systemFile) systemFiles_.insert(UpperCase(f.path));
         TFileListView::FoundFile info{f.attributes, f.size, f.lastWrite};
         if (FileListView1.AddDeferredFile(f.path, info) < 0) {
             // The shell could not name its type: the row is listed all the same.
-            int row = FileListView1.AddItem(LowerCase(f.path), kImgGeneric);
+            int row = FileListView1.AddItem(LowerCase(f.path), f.systemFile ? kImgSystemFile : kImgGeneric);
             FileListView1.SetItemText(row, 1, std::to_wstring(f.size));
         }
     }
@@ -689,7 +703,13 @@ void TfrmFindDupes::RowDetails(const std::wstring& path, uint64_t, TFileListView
         d.fileVersion = FileVersionString(path, L"FileVersion");
         d.productVersion = FileVersionString(path, L"ProductVersion");
     }
-    d.image = AddAssociatedIcon(path);
+    d.image = systemFiles_.count(UpperCase(path)) ? kImgSystemFile : AddAssociatedIcon(path);
+}
+
+bool TfrmFindDupes::IsSystemRow(int row) const {
+    if (row < 0 || row >= FileListView1.Count()) return false;
+    std::wstring caption = Trim(FileListView1.ItemText(row, 0));
+    return KindOfCaption(caption) == RowKind::File && systemFiles_.count(UpperCase(caption)) != 0;
 }
 
 int TfrmFindDupes::AddAssociatedIcon(const std::wstring& path) {
@@ -749,11 +769,15 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
     bar.SetVisible(true);
     FileListView1.Clear();
     FileListView1.ClearDeferred();
+    systemFiles_.clear();
+    FolderSet system(SystemFolders);
     FileListView1.BeginUpdate();
     for (size_t i = 0; i < list.rows.size(); ++i) {
         bar.SetPosition(static_cast<int>(i));
         const ResultRow& r = list.rows[i];
-        int row = FileListView1.AddItem(r.caption, AddAssociatedIcon(r.caption));
+        const bool systemFile = r.Kind() == RowKind::File && system.HoldsFile(r.caption);
+        if (systemFile) systemFiles_.insert(UpperCase(Trim(r.caption)));
+        int row = FileListView1.AddItem(r.caption, systemFile ? kImgSystemFile : AddAssociatedIcon(r.caption));
         for (size_t c = 0; c < r.columns.size() && c + 1 < static_cast<size_t>(FileListView1.ColumnCount()); ++c)
             FileListView1.SetItemText(row, static_cast<int>(c + 1), r.columns[c]);
     }
@@ -814,7 +838,7 @@ void TfrmFindDupes::FileListView1Change() {
     selecting_ = false;
     UpdateActions();
     std::wstring p = SelectedFilePath();
-    FileListView1.SetHint(p.empty() ? kReviewHint : p);
+    FileListView1.SetHint(p.empty() ? kReviewHint : IsSystemRow(FileListView1.SelectedIndex()) ? p + kSystemRowHint : p);
 }
 
 void TfrmFindDupes::UpdateActions() {
@@ -886,12 +910,12 @@ void TfrmFindDupes::cmdDeleteClick() {
     ShowHintOnce(L"DupesWarning",
                  L"CAUTION:  Duplicate files should ONLY be removed after special and thorough inspection.  If you are "
                  L"unsure about any of the files that are listed DO NOT remove them.");
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
-    const std::wstring moveTo = Trim(deMove.Text());
-    if (optMove.Checked() && !DirectoryExists(moveTo)) {
+    const std::wstring moveTo = Removal.MoveFolder();
+    if (Removal.Method() == RemovalMethod::Move && !DirectoryExists(moveTo)) {
         ui::MessageBox(L"The folder \"" + moveTo + L"\" does not exist.  No file has been moved.",
                        ui::ApplicationTitle(), ui::MsgIcon::Warning);
         return;
@@ -901,44 +925,57 @@ void TfrmFindDupes::cmdDeleteClick() {
     for (int i : FileListView1.SelectedIndices()) selected.push_back(static_cast<size_t>(i));
     std::vector<RemovalDecision> plan = PlanRemoval(Rows(), selected, reloaded_);
 
-    TShellFileOp& op = commontools().ShellFileOp1();
-    op.Clear();
+    // Files of Windows or of an installed program may be needed where they are, whatever copy
+    // stays elsewhere: they go only when the user says so for them in particular.
+    FolderSet system(SystemFolders);
+    std::wstring systemNames;
+    std::vector<size_t> systemRows;
     for (const auto& d : plan)
-        if (d.verdict == RemovalVerdict::Remove) op.AddFile(d.path);
-    if (!op.Files().empty()) {
-        if (optDelete.Checked())
-            op.Delete();
-        else if (optMove.Checked())
-            op.MoveTo(moveTo);
-        else
-            op.Recycle();
-    }
+        if (d.verdict == RemovalVerdict::Remove && (systemFiles_.count(UpperCase(d.path)) || system.HoldsFile(d.path))) {
+            systemNames += L"\r" + d.path;
+            systemRows.push_back(d.row);
+        }
+    if (!systemRows.empty() &&
+        ui::MessageBox(L"These are system or program files: they lie in the Windows folder or in a program folder, "
+                       L"where Windows or an installed program may need them even though another copy remains:\r" +
+                           systemNames + L"\r\rDo you want to remove these system or program files as well?",
+                       L"System or program files", ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
+        plan.erase(std::remove_if(plan.begin(), plan.end(),
+                                  [&](const RemovalDecision& d) {
+                                      return std::find(systemRows.begin(), systemRows.end(), d.row) != systemRows.end();
+                                  }),
+                   plan.end());
+
+    remover_.Method = Removal.Method();
+    remover_.MoveFolder = moveTo;
+    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
+        if (LogDupes) WriteLogLines(kLogManualDupes, lines);
+    };
+    std::vector<RemoverItem> items;
+    for (const auto& d : plan)
+        if (d.verdict == RemovalVerdict::Remove) items.push_back({d.path});
+    std::vector<RemoverOutcome> outcomes = remover_.Remove(items);
     std::vector<size_t> dropRows;
     std::wstring kept, failed;
+    size_t next = 0;   // the outcome of the next file handed to the remover
     for (const auto& d : plan) {
         switch (d.verdict) {
-            case RemovalVerdict::Remove:
-                if (op.WasRemoved(d.path)) {
-                    RemovedBytes += static_cast<int64_t>(d.size);
+            case RemovalVerdict::Remove: {
+                const RemoverOutcome& o = outcomes[next++];
+                if (o.Removed()) {
+                    RemovedBytes += static_cast<int64_t>(o.result.size);
                     RemovedFiles += 1;
-                    if (optDelete.Checked())
-                        Log(L"  Permanently deleting: " + d.path);
-                    else if (optMove.Checked())
-                        Log(L"  Relocating: " + d.path + L" to " + moveTo);
-                    else
-                        Log(L"  Moving to recycle bin: " + d.path);
                     dropRows.push_back(d.row);
                 } else {
-                    Log(L"  Unable to remove: " + d.path);
-                    failed += L"\r" + d.path;
+                    failed += L"\r" + d.path + L": " + RemovalWhy(o.result);
                 }
                 break;
+            }
             case RemovalVerdict::Gone: dropRows.push_back(d.row); break;
             case RemovalVerdict::KeptLastCopy:
             case RemovalVerdict::KeptUnverified: kept += L"\r" + d.path; break;
         }
     }
-    op.Clear();
     DeleteRows(dropRows);
     TidyGroups();
     StatusBar1.SetPanelText(1, RecoveredTotalsText(RemovedBytes, RemovedFiles));
@@ -954,29 +991,7 @@ void TfrmFindDupes::cmdDeleteClick() {
 
 // --- the removal page --------------------------------------------------------------------------
 
-void TfrmFindDupes::UpdateMoveField() {
-    deMove.SetEnabled(optMove.Checked());
-    cmdBrowseMove.SetEnabled(optMove.Checked());
-}
-
-void TfrmFindDupes::optMoveClick() {
-    UpdateMoveField();
-    if (!DirectoryExists(Trim(deMove.Text()))) ChooseMoveFolder();
-}
-
-void TfrmFindDupes::ChooseMoveFolder() {
-    std::wstring folder = Trim(deMove.Text());
-    if (ui::SelectFolder(L"Move duplicate files to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmFindDupes::pgChanging() {
-    if (pg.ActivePage() != &TabSheet6 || !optMove.Checked() || DirectoryExists(Trim(deMove.Text()))) return true;
-    ui::MessageBox(L"You must specify a valid folder to move files to if you are going to use this removal option.",
-                   ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    if (deMove.Handle()) ::SendMessageW(deMove.Handle(), EM_SETSEL, 0, -1);
-    return false;
-}
+bool TfrmFindDupes::pgChanging() { return pg.ActivePage() != &TabSheet6 || Removal.CanLeave(); }
 
 // --- closing -----------------------------------------------------------------------------------
 
@@ -988,6 +1003,7 @@ void TfrmFindDupes::SaveOptions() {
     WriteDupeBool(L"CheckFileSize", chkCheckFilesize.Checked());
     WriteDupeBool(L"SkipEmptyFiles", chkSkipEmptyFiles.Checked());
     WriteDupeBool(L"SkipDesktopFolders", chkSkipDesktopFolders.Checked());
+    WriteDupeBool(L"IncludeSystemFolders", chkIncludeSystemFolders.Checked());
     WriteDupeBool(L"UseFilesNamed", optNamed.Checked());
     WriteDupeBool(L"UseFoldersNamed", optFolderNames.Checked());
     SaveCheckedList(lvFiles, kDupeFilesKey);
@@ -1001,8 +1017,9 @@ void TfrmFindDupes::SaveOptions() {
             if (c) drives += c;
         }
     WriteDupeText(L"DriveList", drives);
-    WriteDupeText(L"RemoveType", optDelete.Checked() ? L"2" : optMove.Checked() ? L"3" : L"1");
-    WriteDupeText(L"MoveFolder", deMove.Text());
+    const RemovalMethod method = Removal.Method();
+    WriteDupeText(L"RemoveType", method == RemovalMethod::Delete ? L"2" : method == RemovalMethod::Move ? L"3" : L"1");
+    WriteDupeText(L"MoveFolder", Removal.deMove.Text());
 }
 
 void TfrmFindDupes::WriteResults() {

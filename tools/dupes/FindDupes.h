@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
+#include "core/remover.h"
 #include "tools/dupes/engine/dupelists.h"
 #include "tools/dupes/engine/duperemove.h"
 #include "tools/dupes/engine/dupesearch.h"
@@ -14,6 +16,7 @@
 #include "ui/ui.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
+#include "widgets/removaloptions.h"
 
 inline constexpr const wchar_t* kDupesCaption = L"Find Duplicate Files";
 inline constexpr const wchar_t* kDupesHelpTopic = L"Finding_and_removing_duplicate_files";
@@ -37,6 +40,12 @@ public:
     const std::vector<std::wstring>& WalkedRoots() const { return walked_; }
     // The reloaded list of known duplicates ("Files_To_Skip.txt").
     std::vector<std::wstring> KnownDuplicates;
+    // The Windows folder and the program folders: passed over unless chkIncludeSystemFolders is
+    // checked; their files are marked in the list and removing one asks first (tests replace
+    // them with scratch folders).
+    std::vector<std::wstring> SystemFolders;
+    // The row's file lies in one of SystemFolders (as the list marks it).
+    bool IsSystemRow(int row) const;
 
     // --- start-up reload --------------------------------------------------------------------------
     void Timer1Timer();
@@ -75,17 +84,13 @@ public:
     ui::Label lblExclude, lblXFiles;
     ui::ListView lvExclude, lvXFiles;
     ui::Button cmdAddNew, cmdEditXFolder, cmdRemove, cmdAddExFile, cmdEditXFile, cmdRemoveExFile;
+    ui::CheckBox chkIncludeSystemFolders;
     // Find options
     ui::GroupBox grpRequire, grpAdvanced;
     ui::CheckBox chkCheckFileTimestamp, chkCheckFilename, chkCheckFilesize;
     ui::CheckBox chkFloppyIsMaster, chkSkipSysbckup, chkSkipDesktopFolders, chkSkipEmptyFiles;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo, imgConfirm;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     ui::Label Label1;
     // Beside the pages
     ui::Button btnSearch, btnExit, cmdHelp;
@@ -125,9 +130,6 @@ private:
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& d);
     bool pgChanging();
-    void UpdateMoveField();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void UpdateListChoices();
     void UpdateListButtons();
     void SaveOptions();
@@ -135,17 +137,20 @@ private:
     // The list handlers.
     void AddMask(ui::ListView& list, int hint, const std::wstring& title, const std::wstring& prompt, int image);
     void EditMask(ui::ListView& list, const std::wstring& prompt);
+    static bool AlreadyListed(const ui::ListView& list, const std::wstring& mask, int except);
     void RemoveItem(ui::ListView& list, const wchar_t* key);
     void AddFolder(ui::ListView& list, int hint, int image, const wchar_t* key);
     void EditFolder(ui::ListView& list, int image, const wchar_t* key);
 
     std::unique_ptr<ui::FormSettings> settings_;
+    Remover remover_;
     ui::ImageList ilIcons{16, 64};
     DupeFinder finder_;
     std::vector<std::wstring> walked_;
     std::wstring dupFile_, newFile_, skipFile_;
     std::wstring pendingFolder_;   // the folder the walk entered, shown at the next pump
     std::wstring editedFolder_;    // a folder caption renamed in place, given its backslash
+    std::unordered_set<std::wstring> systemFiles_;   // upper-cased paths of rows marked as system files
     bool searchRunning_ = false, comparing_ = false, walkStopped_ = false;
     bool reloaded_ = false, selecting_ = false, shown_ = false;
     DWORD lastPump_ = 0;

@@ -161,6 +161,21 @@ void TfrmNet::ReportFailure(const std::wstring& text) {
     ui::ShowMessage(text);
 }
 
+void TfrmNet::ReportRefusal(const std::wstring& text) {
+    if (Unattended) {
+        ReportRunError(text);   // the task's log (or the run error file); the exit code tells of it
+        return;
+    }
+    LogLine(L"  " + text);
+}
+
+bool TfrmNet::TraceFolderRefused(const wchar_t* what, const std::wstring& folder) {
+    std::wstring why = WhyNotSafeFolderToEmpty(folder);
+    if (why.empty()) return false;
+    ReportRefusal(std::wstring(what) + L" \"" + folder + L"\" was not erased: " + why + L".");
+    return true;
+}
+
 void TfrmNet::BeginStep(const std::wstring& text) {
     LogLine(L"  " + text);
     fsb.SetPanelText(1, text);
@@ -232,15 +247,25 @@ void TfrmNet::EmptyNetscapeCaches(const std::wstring& folder) {
 
 bool TfrmNet::EmptyTraceFolder(const std::wstring& folder) {
     if (!DirectoryExists(folder)) return false;
-    if (IsFolderEmpty(IncludeTrailingBackslash(folder))) return true;
-    // Through the removal gate: a folder it refuses (a drive root, a protected folder in any
-    // spelling, a link) is left alone; links inside are removed as links, never entered. What
-    // stays is reported like any other file that could not be deleted.
-    EmptyFolderResult r = RemovalGate().EmptyFolder(folder, false);
+    // Through the removal gate: a folder it refuses (a drive root, a protected folder or one
+    // inside a folder that is never emptied, in any spelling, a link) is left alone and the
+    // refusal is said, also when the folder looks empty (a spelling the system reads as another
+    // folder may look so); links inside are removed as links, never entered. What stays is
+    // reported like any other file that could not be deleted.
+    CanonicalPath canonical;
+    RemovalGate gate;
+    if (std::wstring why = gate.CheckFolderToEmpty(folder, &canonical); !why.empty()) {
+        ReportRefusal(L"Folder \"" + folder + L"\" was not emptied: " + why + L".");
+        return false;
+    }
+    EmptyFolderResult r = gate.EmptyFolder(canonical.path, false);   // an empty folder is all gone
     if (r.folder.outcome == RemovalOutcome::Refused || r.folder.outcome == RemovalOutcome::Vanished) return false;
-    for (const auto& item : r.items)
+    for (const auto& item : r.items) {
+        if (item.outcome == RemovalOutcome::Refused)
+            ReportRefusal(L"\"" + item.path + L"\" was not removed: " + item.reason + L".");
         if (item.outcome == RemovalOutcome::Failed || item.outcome == RemovalOutcome::Refused)
             Eraser().FailedFiles.push_back(item.path);
+    }
     return r.AllGone();
 }
 
@@ -302,9 +327,14 @@ void TfrmNet::Run() {
     pg().SetPosition(0);
     pg().SetVisible(true);
 
-    // Netscape is looked up afresh at every run.
-    NetscapeFolder() = ResolveNetscapeFolder();
+    // Netscape is looked up afresh at every run; a folder it names that may not be searched is
+    // said when an option would have searched it.
+    std::wstring netscapeRefused;
+    NetscapeFolder() = ResolveNetscapeFolder(&netscapeRefused);
     const auto& netscape = NetscapeFolder();
+    if (!netscapeRefused.empty() &&
+        (cbCookies.Checked() || cbCache.Checked() || cbClearHist.Checked() || cbURLList.Checked()))
+        ReportRefusal(L"The Netscape folder " + netscapeRefused + L" was not searched.");
 
     if (cbFind.Checked()) {
         BeginStep(L"Clearing Find Files or Folders Information");
@@ -346,8 +376,9 @@ void TfrmNet::Run() {
     if (closing_) return;
     if (cbCookies.Checked()) {
         BeginStep(L"Clearing Cookie Information");
-        // A folder that may not be emptied (a drive root, the Windows folder, ...) is never walked.
-        if (auto cookies = CookiesFolder(); cookies && IsSafeFolderToEmpty(*cookies)) {
+        // A folder that may not be emptied (a drive root, the Windows folder, ...) is never walked;
+        // the refusal is said.
+        if (auto cookies = CookiesFolder(); cookies && !TraceFolderRefused(L"The cookie folder", *cookies)) {
             ScanDirectory(*cookies + L"\\", L"*.*", eraser_->DeleteCallback());
             WriteBatch(L"Cookies", *cookies);
         }
@@ -357,7 +388,7 @@ void TfrmNet::Run() {
     if (closing_) return;
     if (cbCache.Checked()) {
         BeginStep(L"Clearing Cache Information");
-        if (auto cache = CacheFolder(); cache && IsSafeFolderToEmpty(*cache)) {
+        if (auto cache = CacheFolder(); cache && !TraceFolderRefused(L"The cache folder", *cache)) {
             Clean_IE_Cache();
             WriteBatch(L"Cache", *cache);
         }
@@ -367,7 +398,7 @@ void TfrmNet::Run() {
     if (closing_) return;
     if (cbClearHist.Checked()) {
         BeginStep(L"Clearing History Information");
-        if (auto history = HistoryFolder(); history && IsSafeFolderToEmpty(*history)) {
+        if (auto history = HistoryFolder(); history && !TraceFolderRefused(L"The history folder", *history)) {
             Clean_IE_History();
             WriteBatch(L"History", *history);
         }

@@ -76,6 +76,11 @@ private:
     // A failure the user must hear of: a message box, or in an unattended run (which never
     // waits on a dialog) a line of the log.
     void ReportFailure(const std::wstring& text);
+    // A folder the removal gate refused, with the reason: an error of an unattended run (its
+    // log or the run error file, and the exit code), a line of the manual log otherwise.
+    void ReportRefusal(const std::wstring& text);
+    // Whether a cookie, cache or history folder may not be erased (the refusal is said).
+    bool TraceFolderRefused(const wchar_t* what, const std::wstring& folder);
     void BeginStep(const std::wstring& text);
     void StepDone();
     void RemoveKey(HKEY root, const std::wstring& path, const wchar_t* failureText);

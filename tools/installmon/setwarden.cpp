@@ -162,7 +162,7 @@ TfrmSetwarden::~TfrmSetwarden() { waiter_.reset(); }
 
 // --- creation, showing, closing ---------------------------------------------------------------
 void TfrmSetwarden::FormCreate() {
-    WorkFolder = ProgramFolder() + L"Setwarden Reports\\";
+    WorkFolder = DataFolder() + L"Setwarden Reports\\";
     if (!DirectoryExists(WorkFolder)) ::CreateDirectoryW(WorkFolder.c_str(), nullptr);
     ExeType = 0;
     State = 0;

@@ -8,7 +8,8 @@
 #include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
-#include "tools/junk/engine/junkremove.h"
+#include "widgets/removaloptions.h"
+#include "core/remover.h"
 #include "tools/junk/engine/junkrules.h"
 #include "tools/junk/engine/junkscan.h"
 #include "ui/formsettings.h"
@@ -39,6 +40,10 @@ public:
     bool IsInListView(const std::wstring& path) const { return scan_.IsListed(path); }
     bool RestrictedFile(const std::wstring& path) const;
     bool Scanning() const { return scanning_; }
+    // Whether the latest scan ended with an error (its list may be partial).
+    bool ScanFailed() const { return scanFailed_; }
+    // Whether the latest scan walked a drive: only then may an empty list say the drives are clean.
+    bool DrivesScanned() const { return scan_.DrivesWalked(); }
     // The root each walk of the scan started from, in order (for the logs and the tests).
     const std::vector<std::wstring>& WalkedRoots() const { return scan_.WalkedRoots(); }
     // What a scan started now would look for, from the controls.
@@ -77,12 +82,7 @@ public:
     ui::Label lblDays;
     ui::CheckBox cbSkipAttr, cbInUse, cbTemp, cbZeroLength;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     // Beside the pages
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
@@ -118,9 +118,18 @@ private:
     void BindScan();
     void AddFoundRow(const JunkFile& f);
     void WalkDone(const std::wstring& root, JunkWalkKind kind);
+    // A place the scan would not walk, with the reason: an error of an unattended run (its log
+    // or the run error file, and the exit code), a line of the manual log otherwise.
+    void ReportSkipped(const std::wstring& text);
+    // The scan behind cmdGoClick (which marks a scan that ended with an error).
+    void Scan();
     // Removes the rows' files with the chosen option; the rows of each batch leave the list
     // together. Answers whether every file was removed.
     bool RemoveRows(const std::vector<int>& rows);
+    // The row's file as the remover takes it: the walk's root, in use when listed read-only.
+    RemoverItem RemovalItem(const std::wstring& path) const;
+    // The chosen option, the junk cleaner's log lines and its log.
+    void SetUpRemover(Remover& r);
     // The first icon stored in the file, added to ilFileIcons: its image, or 0.
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& details);
@@ -129,9 +138,6 @@ private:
     void lvScanDblClick();
     void cmdRemoveClick();
     bool ConfirmRemoveItem();
-    void optClick();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void lvDblClick();
     void DeleteRow(int index);
 
@@ -140,8 +146,9 @@ private:
     bool statusPending_ = false;
     ui::ImageList ilFileIcons{16, 64};
     JunkScan scan_;
-    JunkRemover remover_;
-    bool scanning_ = false;
+    Remover remover_;
+    bool scanning_ = false, scanFailed_ = false;
+    std::wstring scanTempFolder_;   // the temporary folder of the running scan
 };
 
 // Creates the junk cleaner, shows it modally and frees it (the navigator's button).

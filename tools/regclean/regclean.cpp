@@ -145,7 +145,7 @@ TfrmRegClean::TfrmRegClean()
 
 TfrmRegClean::~TfrmRegClean() = default;
 
-std::wstring TfrmRegClean::BackupFileName() { return ProgramFolder() + L"Registry Backup\\Reg_Backup.reg"; }
+std::wstring TfrmRegClean::BackupFileName() { return DataFolder() + L"Registry Backup\\Reg_Backup.reg"; }
 
 void TfrmRegClean::GetOptions() {
     lvScanFor.Clear();
@@ -521,7 +521,7 @@ void TfrmRegClean::Remove_All() {
 
 bool TfrmRegClean::BackupRegistry(bool silent) {
     LogManual(L"  Backing up registry files.");
-    std::wstring folder = ProgramFolder() + L"Registry Backup";
+    std::wstring folder = DataFolder() + L"Registry Backup";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring target = BackupFileName();
     if (!silent && FileExists(target) &&

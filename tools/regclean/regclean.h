@@ -54,7 +54,7 @@ public:
     void GetOptions();
     void FormShow();
     void FormCloseQuery();
-    // The backup file: ProgramFolder() + "Registry Backup\Reg_Backup.reg".
+    // The backup file: DataFolder() + "Registry Backup\Reg_Backup.reg".
     static std::wstring BackupFileName();
 
     ui::ToolBar tb;

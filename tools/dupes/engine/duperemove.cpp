@@ -64,14 +64,13 @@ std::vector<RemovalDecision> PlanRemoval(const std::vector<ResultRow>& rows, con
                 d.verdict = RemovalVerdict::KeptLastCopy;
                 keepers.push_back(&m);
             } else {
-                FileIdentity mine;
-                bool known = GetFileIdentity(m.path, mine);
+                const std::optional<FileId> mine = ReachedFileId(m.path);
                 bool verified = false;
                 for (const Member* k : keepers) {
                     if (k->size != m.size || SameText(k->path, m.path)) continue;
-                    FileIdentity theirs;
-                    // Another name of the same file is no second copy.
-                    if (!known || !GetFileIdentity(k->path, theirs) || theirs == mine) continue;
+                    // Another name of the same file (another drive letter, a link) is no second copy.
+                    const std::optional<FileId> theirs = mine ? ReachedFileId(k->path) : std::nullopt;
+                    if (!theirs || *theirs == *mine) continue;
                     if (reloaded && !FilesEqual(m.path, k->path)) continue;
                     verified = true;
                     break;

@@ -1,4 +1,5 @@
 #include "tools/dupes/engine/dupesearch.h"
+#include <shlobj.h>
 #include "core/text.h"
 #include <algorithm>
 #include <cstring>
@@ -32,23 +33,19 @@ bool ReadFull(HANDLE h, uint8_t* buf, size_t n, size_t& got) {
     return true;
 }
 
-// The volume part of a path ("X:" or "\\server\share"), as a number.
-uint32_t VolumeKey(const std::wstring& path) {
-    std::wstring root;
-    if (path.size() >= 2 && path[1] == L':') {
-        root = path.substr(0, 2);
-    } else if (path.compare(0, 2, L"\\\\") == 0) {
-        size_t a = path.find(L'\\', 2), b = a == std::wstring::npos ? a : path.find(L'\\', a + 1);
-        root = path.substr(0, b);
-    }
-    uint32_t h = 2166136261u;
-    for (wchar_t c : UpperCase(root)) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
-    return h;
+// The folder that holds a folder ("X:\\a\\" for "X:\\a\\b\\"); empty for a root.
+std::wstring ParentFolder(const std::wstring& folder) {
+    std::wstring f = folder;
+    while (!f.empty() && f.back() == L'\\') f.pop_back();
+    size_t pos = f.find_last_of(L'\\');
+    if (pos == std::wstring::npos || pos < 2) return std::wstring();
+    return f.substr(0, pos + 1);
 }
 
 // The file index from the file system's internal information: unlike the by-handle information
-// it does not query the volume (which costs a volume lookup per file under some systems).
-bool Identity(HANDLE h, const std::wstring& path, FileIdentity& id, uint64_t& size) {
+// it does not query the volume (which costs a request to the volume's manager per file under
+// some systems); the volume comes from the file's folder.
+bool FileIndex(HANDLE h, uint64_t& index) {
     struct IoStatus {
         union {
             LONG status;
@@ -62,21 +59,18 @@ bool Identity(HANDLE h, const std::wstring& path, FileIdentity& id, uint64_t& si
         return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
                      : nullptr;
     }();
-    LARGE_INTEGER length;
-    if (!::GetFileSizeEx(h, &length)) return false;
-    size = static_cast<uint64_t>(length.QuadPart);
     IoStatus io{};
-    LARGE_INTEGER index{};
-    if (query && query(h, &io, &index, sizeof(index), 6 /* FileInternalInformation */) >= 0) {
-        id.volume = VolumeKey(path);
-        id.index = static_cast<uint64_t>(index.QuadPart);
-        return true;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(h, &info)) return false;
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    LARGE_INTEGER value{};
+    if (!query || query(h, &io, &value, sizeof(value), 6 /* FileInternalInformation */) < 0) return false;
+    index = static_cast<uint64_t>(value.QuadPart);
     return true;
+}
+
+// A folder opened for its identity (a link given as a walk's root is followed, as the walk
+// follows it).
+UniqueHandle OpenFolder(const std::wstring& folder) {
+    return UniqueHandle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 uint64_t HashBytes(uint64_t h, const uint8_t* p, size_t n) {
@@ -96,10 +90,73 @@ uint32_t DosFileTime(const FILETIME& ft) {
     return (static_cast<uint32_t>(date) << 16) | time;
 }
 
-bool GetFileIdentity(const std::wstring& path, FileIdentity& id) {
+std::optional<FileId> ReachedFileId(const std::wstring& path) {
     UniqueHandle h = OpenForReading(path);
-    uint64_t size = 0;
-    return h.valid() && Identity(h.get(), path, id, size);
+    if (!h) return std::nullopt;
+    if (auto info = QueryHandle(h.get())) return info->id;
+    return std::nullopt;
+}
+
+std::vector<std::wstring> SystemAndProgramFolders() {
+    std::vector<std::wstring> out;
+    auto add = [&out](const std::wstring& folder) {
+        std::wstring f = Trim(folder);
+        if (f.empty()) return;
+        f = IncludeTrailingBackslash(f);
+        for (const auto& o : out)
+            if (SameText(o, f)) return;
+        out.push_back(f);
+    };
+    wchar_t buf[MAX_PATH + 1];
+    if (UINT n = ::GetWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) add(buf);
+    if (UINT n = ::GetSystemWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) add(buf);
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
+        if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) add(buf);
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+        DWORD n = ::GetEnvironmentVariableW(name, buf, MAX_PATH + 1);
+        if (n > 0 && n <= MAX_PATH) add(buf);
+    }
+    return out;
+}
+
+FolderSet::FolderSet(const std::vector<std::wstring>& folders) {
+    for (const auto& f : folders) {
+        std::wstring t = Trim(f);
+        if (t.empty()) continue;
+        UniqueHandle h = OpenFolder(IncludeTrailingBackslash(t));
+        if (auto info = h ? QueryHandle(h.get()) : std::nullopt) {
+            ids_.insert(info->id);
+            indexes_.insert(info->id.index);
+        }
+    }
+}
+
+bool FolderSet::HoldsFolder(const std::wstring& folder) {
+    if (ids_.empty() || folder.empty()) return false;
+    const std::wstring f = IncludeTrailingBackslash(folder);
+    std::wstring key = UpperCase(f);
+    auto found = known_.find(key);
+    if (found != known_.end()) return found->second;
+    bool in = false;
+    {
+        UniqueHandle h = OpenFolder(f);
+        uint64_t index = 0;
+        if (h && FileIndex(h.get(), index) && MayContain(index)) {
+            auto info = QueryHandle(h.get());
+            in = info && Contains(info->id);
+        }
+    }
+    if (!in) {
+        std::wstring parent = ParentFolder(f);
+        in = !parent.empty() && HoldsFolder(parent);
+    }
+    known_.emplace(std::move(key), in);
+    return in;
+}
+
+bool FolderSet::HoldsFile(const std::wstring& path) {
+    std::wstring folder = ExtractFilePath(Trim(path));
+    return !folder.empty() && HoldsFolder(folder);
 }
 
 bool FilesEqual(const std::wstring& a, const std::wstring& b) {
@@ -146,7 +203,10 @@ DupeFinder::DupeFinder() {
 
 void DupeFinder::Clear() {
     folders_.clear();
-    seenFolders_.clear();
+    folderStates_.clear();
+    chain_.clear();
+    foldersByIndex_.clear();
+    seenUnopened_.clear();
     names_.clear();
     names_.shrink_to_fit();
     files_.clear();
@@ -182,6 +242,9 @@ bool DupeFinder::Collect(const std::wstring& root, ScanMode mode, const std::wst
     }
     std::wstring move = Trim(Options.moveFolder);
     upperMoveFolder_ = move.empty() ? L"" : UpperCase(ExcludeTrailingBackslash(move));
+    move_ = move.empty() ? FolderSet() : FolderSet({move});
+    system_ = FolderSet(Options.systemFolders);
+    chain_.clear();
     ts_.SetFileMaskCommaText(masks);
     ts_.InitialDirectory = root;
     stopped_ = false;
@@ -195,10 +258,45 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
     currentFolder_ = static_cast<uint32_t>(folders_.size());
     folders_.push_back(p);
     std::wstring upper = UpperCase(p);
-    // A folder reached a second time (listed twice, in another letter case, or below another
-    // listed folder) adds nothing: its files are already collected.
-    bool again = !seenFolders_.insert(upper).second;
-    skipFolder_ = again;
+
+    // What the folder inherits from the folder above it: the walk is depth first, so that one is
+    // the nearest of the open folders whose path begins this one's. A walk's root asks its own
+    // parents.
+    while (!chain_.empty() && upper.compare(0, chain_.back().upper.size(), chain_.back().upper) != 0) chain_.pop_back();
+    WalkLevel open{upper};
+    if (chain_.empty()) {
+        std::wstring parent = ParentFolder(p);
+        open.system = !parent.empty() && system_.HoldsFolder(parent);
+        open.inMove = !parent.empty() && move_.HoldsFolder(parent);
+    } else {
+        open.system = chain_.back().system;
+        open.inMove = chain_.back().inMove;
+    }
+    FolderState state;
+    {
+        UniqueHandle h = OpenFolder(p);
+        state.opened = h && FileIndex(h.get(), state.index);
+    }
+    folderStates_.push_back(state);
+    bool again = false;
+    if (state.opened) {
+        // A folder reached a second time (listed twice, through another drive letter or spelling,
+        // or below another listed folder) adds nothing: its files are already collected.
+        DWORD mine = 0, theirs = 0;
+        auto range = foldersByIndex_.equal_range(state.index);
+        for (auto it = range.first; it != range.second && !again; ++it)
+            again = VolumeOf(currentFolder_, mine) && VolumeOf(it->second, theirs) && mine == theirs;
+        if (!again) foldersByIndex_.emplace(state.index, currentFolder_);
+        open.system = open.system || InSet(system_, currentFolder_);
+        open.inMove = open.inMove || InSet(move_, currentFolder_);
+    } else {
+        again = !seenUnopened_.insert(upper).second;
+    }
+    folderStates_.back().system = open.system;
+    chain_.push_back(std::move(open));
+    inMoveFolder_ = chain_.back().inMove;
+
+    skipFolder_ = again || (folderStates_.back().system && Options.skipSystemFolders);
     if (!skipFolder_ && Options.skipSysbckup && upper.find(L"\\SYSBCKUP\\") != std::wstring::npos) skipFolder_ = true;
     if (!skipFolder_)
         for (const auto& e : upperExcludedFolders_)
@@ -211,12 +309,12 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
 }
 
 void DupeFinder::FileFound(TTreeScanner& s) {
-    if (skipFolder_) return;
+    if (skipFolder_ || inMoveFolder_) return;
     const std::wstring& path = s.FileFound();
     const uint64_t size = s.FileSize64();
     const std::wstring& folder = folders_[currentFolder_];
     const std::wstring name = path.substr(folder.size());
-    if (!upperMoveFolder_.empty()) {
+    if (move_.Empty() && !upperMoveFolder_.empty()) {   // a move-to folder that cannot be opened
         std::wstring f = UpperCase(ExcludeTrailingBackslash(folder));
         if (f == upperMoveFolder_ || f.compare(0, upperMoveFolder_.size() + 1, upperMoveFolder_ + L"\\") == 0) return;
     }
@@ -247,9 +345,55 @@ void DupeFinder::FileFound(TTreeScanner& s) {
 struct DupeFinder::Member {
     uint32_t cand = 0;
     UniqueHandle h;
-    FileIdentity id;
+    Ident id;
     std::vector<uint8_t> head;
 };
+
+bool DupeFinder::VolumeOf(uint32_t folder, DWORD& volume) {
+    FolderState& f = folderStates_[folder];
+    if (!f.volumeAsked) {
+        f.volumeAsked = true;
+        UniqueHandle h = OpenFolder(folders_[folder]);
+        if (auto info = h ? QueryHandle(h.get()) : std::nullopt) {
+            f.volume = info->id.volume;
+            f.volumeKnown = true;
+        }
+    }
+    volume = f.volume;
+    return f.volumeKnown;
+}
+
+bool DupeFinder::InSet(const FolderSet& set, uint32_t folder) {
+    const FolderState& f = folderStates_[folder];
+    DWORD volume = 0;
+    return f.opened && set.MayContain(f.index) && VolumeOf(folder, volume) && set.Contains({volume, f.index});
+}
+
+// A file lies on the volume of the folder that lists it; a file that is itself a link may lie
+// elsewhere and is asked in full.
+bool DupeFinder::ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size) const {
+    if (!(c.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        LARGE_INTEGER length;
+        if (::GetFileSizeEx(h, &length) && FileIndex(h, id.index)) {
+            size = static_cast<uint64_t>(length.QuadPart);
+            id.known = true;
+            return true;
+        }
+    }
+    auto info = QueryHandle(h);
+    if (!info) return false;
+    id = {true, info->id.index, true, info->id.volume};
+    size = info->size;
+    return true;
+}
+
+bool DupeFinder::SameFile(const Ident& a, uint32_t candA, const Ident& b, uint32_t candB) {
+    if (!a.known || !b.known || a.index != b.index) return false;
+    DWORD va = a.volume, vb = b.volume;
+    if (!a.ownVolume && !VolumeOf(files_[candA].folder, va)) return false;
+    if (!b.ownVolume && !VolumeOf(files_[candB].folder, vb)) return false;
+    return va == vb;
+}
 
 void DupeFinder::Pump() {
     if (!OnPump) return;
@@ -315,14 +459,16 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
     if (OnRun) OnRun(first.size, NameOf(first));
     if (!Options.requireSize) {
         // Equal names: grouped without reading; two names of one file count once.
-        std::vector<std::pair<FileIdentity, uint32_t>> ids;
+        std::vector<std::pair<Ident, uint32_t>> ids;
         std::vector<uint32_t> distinct;
         for (uint32_t c : run) {
             if (Stopped()) return false;
-            FileIdentity id;
-            if (GetFileIdentity(PathOf(files_[c]), id)) {
+            Ident id;
+            uint64_t size = 0;
+            UniqueHandle h = OpenForReading(PathOf(files_[c]));
+            if (h.valid() && ReadIdent(h.get(), files_[c], id, size)) {
                 bool seen = false;
-                for (const auto& p : ids) seen = seen || p.first == id;
+                for (const auto& p : ids) seen = seen || SameFile(p.first, p.second, id, c);
                 if (seen) continue;
                 ids.push_back({id, c});
             }
@@ -366,7 +512,7 @@ bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
         const std::wstring path = PathOf(files_[c]);
         UniqueHandle h = OpenForReading(path);
         uint64_t now = 0;
-        if (!h.valid() || !Identity(h.get(), path, m.id, now)) {
+        if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now)) {
             if (size == 0) members.push_back(std::move(m));   // empty files match unread
             continue;
         }
@@ -379,18 +525,16 @@ bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
         if (keepOpen) m.h = std::move(h);
         members.push_back(std::move(m));
     }
-    // Two names of one file (hard links, a folder reached twice) are one file.
-    std::vector<size_t> idx(members.size());
-    std::iota(idx.begin(), idx.end(), size_t{0});
+    // Two names of one file (hard links, a folder reached twice, through any drive letter) are
+    // one file.
     std::vector<size_t> unique;
-    for (size_t k : idx) {
+    for (size_t k = 0; k < members.size(); ++k) {
         bool dup = false;
-        if (members[k].id.index != 0 || members[k].id.volume != 0)
-            for (size_t u : unique)
-                if (members[u].id == members[k].id) {
-                    dup = true;
-                    break;
-                }
+        for (size_t u : unique)
+            if (SameFile(members[u].id, members[u].cand, members[k].id, members[k].cand)) {
+                dup = true;
+                break;
+            }
         if (!dup) unique.push_back(k);
     }
     if (unique.size() < 2) return true;
@@ -439,11 +583,11 @@ bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, con
                 if (Stopped()) return false;
                 const std::wstring path = PathOf(files_[m.cand]);
                 m.h = OpenForReading(path);
-                FileIdentity id;
+                Ident id;
                 uint64_t now = 0;
                 LARGE_INTEGER at;
                 at.QuadPart = static_cast<LONGLONG>(m.head.size());
-                if (!m.h.valid() || !Identity(m.h.get(), path, id, now) || !(id == m.id) || now != size ||
+                if (!m.h.valid() || !ReadIdent(m.h.get(), files_[m.cand], id, now) || id.index != m.id.index || now != size ||
                     !::SetFilePointerEx(m.h.get(), at, nullptr, FILE_BEGIN)) {
                     m.h.reset();
                     continue;
@@ -568,7 +712,7 @@ void DupeFinder::Emit(const std::vector<uint32_t>& cands, uint64_t size, bool by
     g.byContent = byContent;
     for (uint32_t c : cands) {
         const Candidate& f = files_[c];
-        g.files.push_back({PathOf(f), f.size, f.attributes, f.lastWrite});
+        g.files.push_back({PathOf(f), f.size, f.attributes, f.lastWrite, folderStates_[f.folder].system});
     }
     std::sort(g.files.begin(), g.files.end(),
               [](const DupeFile& a, const DupeFile& b) { return CompareTextLocale(a.path, b.path) < 0; });

@@ -2,14 +2,18 @@
 // file rules, and the comparing phase that splits every run of candidates (equal size, or
 // equal name) into classes of identical files. Files are read in large buffered chunks and a
 // file leaves the comparison at its first differing chunk. Two names of one file (hard links,
-// or one folder reached twice) count as one file.
+// or one folder reached twice, through any drive letter) count as one file: files and folders
+// are told apart by their identity (core/fileid.h), never by the text of their paths.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include "core/fileid.h"
 #include "scan/TreeScan.h"
 
 inline constexpr const wchar_t* kGroupHeaderCaption = L"---- Duplicate File Group ----";
@@ -30,6 +34,11 @@ struct DupeOptions {
     std::vector<std::wstring> excludedFiles;     // "*" removed; a full path containing one is skipped
     std::wstring moveFolder;                     // files in it (and below it) are never collected
     std::vector<std::wstring> knownDuplicates;   // full paths never collected (case ignored)
+    // The Windows folder and the program folders (SystemAndProgramFolders()): the files in them
+    // and below them, however reached, are passed over unless skipSystemFolders is off; then
+    // they are collected and marked (DupeFile::systemFile).
+    std::vector<std::wstring> systemFolders;
+    bool skipSystemFolders = true;
 };
 
 // One file of a duplicate group.
@@ -38,6 +47,7 @@ struct DupeFile {
     uint64_t size = 0;
     DWORD attributes = 0;
     FILETIME lastWrite{};
+    bool systemFile = false;   // lies in the Windows folder or a program folder
 };
 
 // A class of identical files (or, without the size requirement, of equally named files).
@@ -50,14 +60,36 @@ struct DupeGroup {
 // The packed DOS date and time (local time) of a file time; 0 when it has none.
 uint32_t DosFileTime(const FILETIME& ft);
 
-// The identity of a file: volume serial number and file index.
-struct FileIdentity {
-    uint32_t volume = 0;
-    uint64_t index = 0;
-    bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+// The identity of the file a path reaches: a link is followed, since what matters is the file
+// whose content it gives. Nothing when it cannot be opened.
+std::optional<FileId> ReachedFileId(const std::wstring& path);
+
+// The Windows folder and the program folders of this machine (both Program Files folders).
+std::vector<std::wstring> SystemAndProgramFolders();
+
+// Tells whether a folder lies in one of a set of folders (or is one), by the identity of the
+// folder and of every folder above it, so that any spelling of it (another drive letter, a subst
+// drive, a mounted folder, a short name) gives the same answer. A folder's file index is asked
+// first; its volume only when the index is one of the set's. Answers are remembered per folder
+// text.
+class FolderSet {
+public:
+    FolderSet() = default;
+    explicit FolderSet(const std::vector<std::wstring>& folders);
+    bool Empty() const { return ids_.empty(); }
+    // The folder whose file index is `index` may be a member: only then is its volume worth asking.
+    bool MayContain(uint64_t index) const { return indexes_.count(index) != 0; }
+    bool Contains(const FileId& id) const { return ids_.count(id) != 0; }
+    // The folder (with or without its trailing backslash) is in the set or below a member.
+    bool HoldsFolder(const std::wstring& folder);
+    // The file's folder is in the set or below a member.
+    bool HoldsFile(const std::wstring& path);
+
+private:
+    std::unordered_set<FileId, FileIdHash> ids_;
+    std::unordered_set<uint64_t> indexes_;
+    std::unordered_map<std::wstring, bool> known_;   // upper-cased folder with its backslash
 };
-// False when the file cannot be opened.
-bool GetFileIdentity(const std::wstring& path, FileIdentity& id);
 
 // Compares two files in large buffered reads, stopping at the first difference. False also when
 // either cannot be read or their sizes differ.
@@ -131,15 +163,45 @@ private:
 
     TTreeScanner ts_;
     ScanMode mode_ = ScanMode::Normal;
+    // Per folder of the walk: its own file index, the volume its files lie on (asked only when
+    // two identities have to be told apart: under some systems the volume costs a request to the
+    // volume's manager) and whether it is a system folder.
+    struct FolderState {
+        uint64_t index = 0;
+        DWORD volume = 0;
+        bool opened = false, volumeAsked = false, volumeKnown = false, system = false;
+    };
+    // The folders of the walk from its root down to the current one.
+    struct WalkLevel {
+        std::wstring upper;
+        bool system = false, inMove = false;
+    };
+    // The identity of an opened candidate: its file index at once, its volume when it is needed.
+    struct Ident {
+        bool known = false;
+        uint64_t index = 0;
+        bool ownVolume = false;   // a file that is itself a link: its volume was asked in full
+        DWORD volume = 0;
+    };
+    bool VolumeOf(uint32_t folder, DWORD& volume);
+    bool InSet(const FolderSet& set, uint32_t folder);
+    bool ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size) const;
+    bool SameFile(const Ident& a, uint32_t candA, const Ident& b, uint32_t candB);
+
     std::vector<std::wstring> folders_;
-    std::unordered_set<std::wstring> seenFolders_;   // upper-cased: a folder reached twice is walked once
+    std::vector<FolderState> folderStates_;
+    std::vector<WalkLevel> chain_;
+    std::unordered_multimap<uint64_t, uint32_t> foldersByIndex_;   // a folder reached twice is walked once
+    std::unordered_set<std::wstring> seenUnopened_;                // upper-cased: folders that could not be opened
+    FolderSet system_;
+    FolderSet move_;   // the move-to folder, when it can be opened
     std::vector<wchar_t> names_;
     std::vector<Candidate> files_;
     std::unordered_set<std::wstring> masterKeys_;
     std::unordered_set<std::wstring> known_;          // upper-cased known duplicates
     std::vector<std::wstring> upperExcludedFolders_, plainExcludedFiles_;
     std::wstring upperMoveFolder_;
-    bool skipFolder_ = false;
+    bool skipFolder_ = false, inMoveFolder_ = false;
     uint32_t currentFolder_ = 0;
     int64_t duplicateBytes_ = 0, duplicateCount_ = 0;
     size_t done_ = 0, total_ = 0;

@@ -197,7 +197,7 @@ std::optional<std::wstring> IndexedFolder(const std::wstring& folderIn, const st
     if (!sub.ok || sub.Parent() != folder.path) return std::nullopt;
     auto parentInfo = QueryItem(Canonicalize(sub.Parent(), PathKind::Folder).Extended());
     if (!parentInfo || !(parentInfo->id == folderInfo->id)) return std::nullopt;
-    if (!folderInfo->IsFolder() || !RemovalGate().CheckFolder(sub.path).empty()) return std::nullopt;
+    if (!folderInfo->IsFolder() || !RemovalGate().CheckFolderToEmpty(sub.path).empty()) return std::nullopt;
     return sub.path;
 }
 

@@ -17,7 +17,7 @@ std::optional<std::wstring> ShellFolder(const std::wstring& valueName) {
     RegKey key = OpenKey(HKEY_CURRENT_USER, kShellFoldersKey, true);
     if (!key) return std::nullopt;
     if (!ValueExists(key.get(), valueName)) return std::nullopt;
-    std::wstring path = TrimOneBackslash(GetString(key.get(), valueName).value_or(L""));
+    std::wstring path = TrimOneBackslash(GetPathString(key.get(), valueName).value_or(L""));
     if (path.empty()) return std::nullopt;
     return path;
 }
@@ -25,7 +25,7 @@ std::optional<std::wstring> ShellFolder(const std::wstring& valueName) {
 std::optional<std::wstring> RecentFolderValue() {
     RegKey key = OpenKey(HKEY_CURRENT_USER, kShellFoldersKey, false, KEY_READ);
     if (!key || !ValueExists(key.get(), L"Recent")) return std::nullopt;
-    return GetString(key.get(), L"Recent").value_or(L"");
+    return GetPathString(key.get(), L"Recent").value_or(L"");
 }
 
 std::wstring NetscapeFolderFromInstallDirectory(const std::wstring& installDirectory) {
@@ -34,17 +34,24 @@ std::wstring NetscapeFolderFromInstallDirectory(const std::wstring& installDirec
     return installDirectory.substr(0, slash + 1);
 }
 
-std::optional<std::wstring> ResolveNetscapeFolder() {
+std::optional<std::wstring> ResolveNetscapeFolder(std::wstring* refused) {
     RegKey nav = OpenKey(HKEY_LOCAL_MACHINE, L"Software\\Netscape\\Netscape Navigator", false, KEY_READ);
     if (!nav) return std::nullopt;
     std::wstring version = GetString(nav.get(), L"CurrentVersion").value_or(L"");
     RegKey main = OpenKey(HKEY_LOCAL_MACHINE, L"software\\netscape\\netscape navigator\\" + version + L"\\Main", false,
                           KEY_READ);
     if (!main) return std::nullopt;
-    std::wstring folder = NetscapeFolderFromInstallDirectory(GetString(main.get(), L"Install Directory").value_or(L""));
-    // Everything below this folder whose path holds "cache" is emptied: it must be a folder
-    // that can be emptied safely (never a drive root or a system folder).
-    if (folder.empty() || !IsSafeFolderToEmpty(folder)) return std::nullopt;
+    const std::wstring install = GetPathString(main.get(), L"Install Directory").value_or(L"");
+    std::wstring folder = NetscapeFolderFromInstallDirectory(install);
+    // Files are searched below this folder by name, and each folder below it whose path holds
+    // "cache" is emptied through the removal gate, which judges every one of them: the folder
+    // itself must be one that may be searched (never a drive root, a protected folder or a
+    // relative path).
+    std::wstring why = folder.empty() ? L"it names no folder" : WhyNotSafeFolderToSearch(folder);
+    if (!why.empty()) {
+        if (refused) *refused = L"\"" + (folder.empty() ? install : folder) + L"\": " + why;
+        return std::nullopt;
+    }
     return folder;
 }
 
@@ -56,7 +63,7 @@ std::wstring AolCacheFromAppPath(const std::wstring& appPath) {
 std::optional<std::wstring> ResolveAolCacheFolder() {
     RegKey key = OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\America Online\\AOL\\CurrentVersion", false, KEY_READ);
     if (!key || !ValueExists(key.get(), L"AppPath")) return std::nullopt;
-    std::wstring app = GetString(key.get(), L"AppPath").value_or(L"");
+    std::wstring app = GetPathString(key.get(), L"AppPath").value_or(L"");
     if (app.empty()) return std::nullopt;
     return AolCacheFromAppPath(app);
 }

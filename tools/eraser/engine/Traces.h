@@ -21,17 +21,18 @@ inline constexpr const wchar_t* kRunOnceValue = L"Kestrune Cache Cleanup";
 // A Shell Folders value with one trailing backslash dropped ("C:\x\\" keeps one).
 std::wstring TrimOneBackslash(const std::wstring& value);
 // "Cookies", "History" or "Cache" of the user's Shell Folders (key created when missing),
-// trimmed; nothing when the value is missing or empty.
+// trimmed, a REG_EXPAND_SZ value expanded; nothing when the value is missing or empty.
 std::optional<std::wstring> ShellFolder(const std::wstring& valueName);
-// The "Recent" value as stored (key not created, nothing trimmed); nothing when missing.
+// The "Recent" value as stored (key not created, nothing trimmed, a REG_EXPAND_SZ value
+// expanded); nothing when missing.
 std::optional<std::wstring> RecentFolderValue();
 
 // The folder part of Netscape's "Install Directory": up to and including the last backslash.
 std::wstring NetscapeFolderFromInstallDirectory(const std::wstring& installDirectory);
 // Netscape's folder from HKLM, or nothing when Netscape (or its version's "Main" key) is not
-// there. A folder that may not be walked and emptied (a drive root, the Windows folder, a
-// relative path, ...) counts as not installed.
-std::optional<std::wstring> ResolveNetscapeFolder();
+// there. A folder that may not be searched (a drive root, the Windows folder itself, a relative
+// path, ...) counts as not installed; *refused then receives the folder and why.
+std::optional<std::wstring> ResolveNetscapeFolder(std::wstring* refused = nullptr);
 
 // "AppPath" + "Cache" (or + "\Cache").
 std::wstring AolCacheFromAppPath(const std::wstring& appPath);

@@ -5,7 +5,8 @@
 #include "core/registry.h"
 #include "core/removal.h"
 
-void CompletePendingFolders(const std::function<void(const std::wstring& step)>& onStep) {
+void CompletePendingFolders(const std::function<void(const std::wstring& step)>& onStep,
+                            const std::function<void(const std::wstring& text)>& onRefused) {
     RegKey key = OpenKeyOrThrow(HKEY_CURRENT_USER, kPrivacyKey, true);
     struct Item { const wchar_t* value; const wchar_t* step; };
     const Item items[] = {{L"Cookies", L"Cleaning up cookies..."},
@@ -17,13 +18,21 @@ void CompletePendingFolders(const std::function<void(const std::wstring& step)>&
         if (onStep) onStep(item.step);
         std::optional<std::wstring> folder;
         try {
-            folder = GetString(key.get(), item.value);
+            folder = GetPathString(key.get(), item.value);
         } catch (const KesError& e) {
             broken += (broken.empty() ? L"" : L"  ") + e.message();
         }
         // Through the gate: a record naming a protected folder (in any spelling), a drive root, a
         // relative or empty path, or a link, empties nothing.
-        if (folder) RemovalGate().EmptyFolder(*folder, false);
+        if (folder) {
+            EmptyFolderResult r = RemovalGate().EmptyFolder(*folder, false);
+            const std::wstring record = L"The " + std::wstring(item.value) + L" record \"" + *folder + L"\"";
+            if (onRefused && r.folder.outcome == RemovalOutcome::Refused)
+                onRefused(record + L" was dropped without emptying its folder: " + r.folder.reason + L".");
+            for (const auto& inside : r.items)
+                if (onRefused && inside.outcome == RemovalOutcome::Refused)
+                    onRefused(record + L": \"" + inside.path + L"\" was not removed: " + inside.reason + L".");
+        }
         ::RegDeleteValueW(key.get(), item.value);
     }
     if (!broken.empty()) throw KesError(broken);

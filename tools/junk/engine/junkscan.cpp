@@ -55,6 +55,7 @@ void JunkScan::Run(const JunkScanOptions& options) {
     running_ = true;
     stopped_ = false;
     walked_.clear();
+    drivesWalked_ = false;
     listed_.clear();
     position_ = 0;
     lastPump_ = 0;
@@ -67,7 +68,12 @@ void JunkScan::Run(const JunkScanOptions& options) {
     ts_.KeepScanning = tsZero_.KeepScanning = true;
 
     if (options.tempFolder && !stopped_) {
-        WalkFolderForRemoval(options.tempFolderPath);
+        if (options.tempFolderPath.empty()) {
+            // Never another folder in its place.
+            if (OnFolderSkipped) OnFolderSkipped(L"", options.tempFolderError);
+        } else {
+            WalkFolderForRemoval(options.tempFolderPath);
+        }
         Advance();
     }
     if (options.hasFolderRows && !stopped_) {
@@ -86,14 +92,18 @@ void JunkScan::Run(const JunkScanOptions& options) {
         if (!ts_.FileMask().empty()) {
             for (wchar_t d : options.drives) {
                 if (stopped_) break;
+                drivesWalked_ = true;
                 Walk(ts_, std::wstring(1, d) + L":\\", JunkWalkKind::FileTypes);
                 Advance();
             }
+        } else if (!options.masks.empty() && !options.drives.empty() && OnDrivesSkipped) {
+            OnDrivesSkipped(L"a checked file type is empty");
         }
     }
     if (options.zeroLength && !stopped_) {
         for (wchar_t d : options.drives) {
             if (stopped_) break;
+            drivesWalked_ = true;
             Walk(tsZero_, std::wstring(1, d) + L":\\", JunkWalkKind::ZeroLength);
             Advance();
         }
@@ -103,9 +113,10 @@ void JunkScan::Run(const JunkScanOptions& options) {
 void JunkScan::WalkFolderForRemoval(const std::wstring& folder) {
     // Every file of these folders is listed for removal: the folder must be one the removal gate
     // would empty (never an empty or relative path, which would mean the current folder, nor a
-    // protected folder or a drive root in any spelling).
+    // protected folder, a drive root, or a folder inside the Windows folder, Program Files or a
+    // person's own folders, in any spelling).
     CanonicalPath canonical;
-    std::wstring why = RemovalGate().CheckFolder(folder, &canonical);
+    std::wstring why = RemovalGate().CheckFolderToEmpty(folder, &canonical);
     if (!why.empty()) {
         if (OnFolderSkipped) OnFolderSkipped(folder, why);
         return;

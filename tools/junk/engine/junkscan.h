@@ -15,6 +15,7 @@
 struct JunkScanOptions {
     bool tempFolder = false;                  // walk the temporary folder (every file)
     std::wstring tempFolderPath;              // the folder walked then
+    std::wstring tempFolderError;             // why the system named none (tempFolderPath empty)
     bool hasFolderRows = false;               // the folder list has rows (checked or not)
     std::vector<std::wstring> folders;        // the checked folder rows (every file)
     std::vector<std::wstring> masks;          // the checked file types, in row order
@@ -52,8 +53,11 @@ public:
     std::function<void(const std::wstring& folder)> OnFolder;
     // A walk has ended (also after a stop); every file it listed was reported before.
     std::function<void(const std::wstring& root, JunkWalkKind kind)> OnWalkDone;
-    // A temporary folder or folder row that the removal gate would not empty was not walked.
+    // A temporary folder or folder row that the removal gate would not empty was not walked
+    // (folder is empty when the system named no temporary folder).
     std::function<void(const std::wstring& folder, const std::wstring& why)> OnFolderSkipped;
+    // The drives were not walked for the file types although types and drives were checked.
+    std::function<void(const std::wstring& why)> OnDrivesSkipped;
     // The progress position after each step (see ProgressMax).
     std::function<void(int position)> OnProgress;
     // Called about every 15 ms during the walks (the window processes its messages there).
@@ -75,6 +79,8 @@ public:
 
     // The root each walk started from, in order.
     const std::vector<std::wstring>& WalkedRoots() const { return walked_; }
+    // Whether the latest scan walked a drive (for file types or zero-length files).
+    bool DrivesWalked() const { return drivesWalked_; }
     // The listed paths (case ignored) and the root each was found under.
     bool IsListed(const std::wstring& path) const;
     std::wstring RootOf(const std::wstring& path) const;
@@ -105,5 +111,5 @@ private:
     std::wstring root_;   // of the walk running now
     int position_ = 0;
     DWORD lastPump_ = 0;
-    bool stopped_ = false, running_ = false;
+    bool stopped_ = false, running_ = false, drivesWalked_ = false;
 };
