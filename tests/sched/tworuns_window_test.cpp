@@ -142,7 +142,7 @@ TEST_F(TwoRuns, AWindowAndAScheduledRunRemovingTheSameFilesCountEachOnce) {
     PROCESS_INFORMATION run = Start(L"/CLEANJUNK");
     {
         TfrmJunk window;
-        window.cbConfirm.SetChecked(false);
+        window.Removal.cbConfirm.SetChecked(false);
         window.cmdGo.Click();
         ASSERT_EQ(window.lv.Count(), static_cast<int>(junk.size()));
         // Both have chosen the files once the run's log has its scan total.
