@@ -101,6 +101,12 @@ ui::ListViewOptions TFileListView::DefaultOptions() {
     return o;
 }
 
+ui::ListViewOptions TFileListView::ResultOptions() {
+    ui::ListViewOptions o = DefaultOptions();
+    o.ownerData = true;
+    return o;
+}
+
 TFileListView::TFileListView(ui::Container& parent, int x, int y, int w, int h, std::vector<std::wstring> captions,
                              ui::ListViewOptions options)
     : ui::ListView(parent, x, y, w, h, options) {

@@ -63,6 +63,8 @@ public:
     bool SortAscending() const { return ascending_; }
 
     static ui::ListViewOptions DefaultOptions();
+    // The result list of a search, which may grow large: the default options with owner data.
+    static ui::ListViewOptions ResultOptions();
 
 protected:
     std::wstring CallbackText(int index, int column) override;

@@ -630,7 +630,8 @@ TEST(FindDupesWindow, StopInEitherPhase) {
     f.Close();
 }
 
-// KES_SHOW=dupes keeps the window on screen with groups listed, for a screenshot.
+// KES_SHOW=dupes keeps the window on screen with groups listed, for a screenshot (KES_SHOW_SIZE=max
+// or least sizes it).
 TEST(FindDupesWindow, Showcase) {
     wchar_t name[32] = L"";
     if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name) != L"dupes")
@@ -641,6 +642,10 @@ TEST(FindDupesWindow, Showcase) {
     ::CreateDirectoryW(L"X:\\Backup", nullptr);
     ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Tools\\kestrune.exe", FALSE);
     ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Backup\\kestrune.exe", FALSE);
+    // Long paths that end alike, told apart by their middle.
+    for (const wchar_t* n : {L"Program Files\\Some Vendor Name\\A Rather Long Product Name\\Resources\\Shared Images\\toolbar.bmp",
+                             L"Documents\\Projects\\Archive of the Old Website\\Resources\\Shared Images\\toolbar.bmp"})
+        env.x.WriteFile(n, std::string(7000, 't'));
     TfrmFindDupes f;
     f.Show();
     env.DriveX(f);
@@ -651,6 +656,7 @@ TEST(FindDupesWindow, Showcase) {
     f.btnSearch.Click();
     wchar_t page[8] = L"";   // KES_SHOW_PAGE=n shows page n instead of the drives
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 8)) f.pg.SetActivePage(f.pg.Page(_wtoi(page)));
+    SizeForShowcase(f.Handle());
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

@@ -174,6 +174,14 @@ bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
     return true;
 }
 
+void SizeForShowcase(HWND window) {
+    wchar_t size[16] = L"";
+    if (!::GetEnvironmentVariableW(L"KES_SHOW_SIZE", size, 16)) return;
+    if (std::wstring(size) == L"max") ::ShowWindow(window, SW_MAXIMIZE);
+    else if (std::wstring(size) == L"least") ::SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+    PumpPending();
+}
+
 std::wstring TestBinFolder() {
     wchar_t buf[MAX_PATH * 2];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH * 2);

@@ -77,6 +77,10 @@ bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000);
 // Pumps what is pending.
 void PumpPending();
 
+// The size of a showcase's window as KES_SHOW_SIZE asks: "max" maximises it, "least" makes it
+// as small as it allows; anything else leaves it as it is.
+void SizeForShowcase(HWND window);
+
 // Recursively removes a folder (files made writable first). Refuses drive roots.
 void RemoveTree(const std::wstring& folder);
 // Creates a file with content; creates its folders.

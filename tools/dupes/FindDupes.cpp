@@ -68,7 +68,7 @@ bool MayHoldIcons(const std::wstring& path) {
 }  // namespace
 
 TfrmFindDupes::TfrmFindDupes()
-    : ui::Form(kDupesCaption, 640, 560, ui::FormStyle::Dialog),
+    : ui::Form(kDupesCaption, 640, 560, ui::FormStyle::Sizeable),
       pg(*this, 8, 8, 520, 250),
       TabSheet1(pg, L"Drive(s) to Scan"),
       TabSheet3(pg, L"Files"),
@@ -140,7 +140,8 @@ TfrmFindDupes::TfrmFindDupes()
                                .hint = L"Exclude the selected file's location from future scans",
                                .onClick = [this] { cmdExcludeClick(); }})),
       FileListView1(*this, 8, 304, 624, 228,
-                    {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"}),
+                    {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"},
+                    TFileListView::ResultOptions()),
       StatusBar1(*this, {150}) {
     FormCreate();
 }
@@ -155,6 +156,11 @@ void TfrmFindDupes::FormCreate() {
     KeyPreview = true;
     DefaultButton = &btnSearch;
     CancelButton = &btnExit;
+    // The result list grows with the window, its paths in the room the other columns leave;
+    // the pages and their buttons keep their place.
+    SetMinClientSize(640, 480);
+    tb.SetAnchors({.right = true});
+    FileListView1.SetAnchors({.right = true, .bottom = true});
     btnSearch.SetHint(L"Start scanning for duplicate files");
     btnExit.SetHint(L"Exit this tool");
     cmdHelp.SetHint(L"Help with the Duplicate File Removal tool");
@@ -211,8 +217,9 @@ void TfrmFindDupes::FormCreate() {
     FileListView1.OnRowDetails = [this](const std::wstring& p, uint64_t size, TFileListView::RowDetails& d) {
         RowDetails(p, size, d);
     };
-    FileListView1.SetColumnWidth(0, 250);
     for (int c = 1; c < FileListView1.ColumnCount(); ++c) FileListView1.SetColumnWidth(c, 80);
+    FileListView1.SetFillColumn(0);
+    FileListView1.SetPathColumn(0);
     ShowProperties = [](const std::wstring& path, HWND owner) { return ShowFileProperties(path, owner); };
 
     // Options from "DupeList".
@@ -568,6 +575,7 @@ void TfrmFindDupes::EndSearch() {
     Progress().SetVisible(false);
     Progress().SetPosition(0);
     ShowToolBar(FileListView1.Count() > 0);
+    if (FileListView1.Count() > 0) FileListView1.FitColumnsToContent();
     if (FileListView1.Count() > 1) SelectNext(1);
     UpdateActions();
 }
@@ -782,6 +790,7 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
             FileListView1.SetItemText(row, static_cast<int>(c + 1), r.columns[c]);
     }
     FileListView1.EndUpdate();
+    if (FileListView1.Count() > 0) FileListView1.FitColumnsToContent();
     DuplicateBytes = list.duplicateBytes;
     DuplicateCount = list.duplicateCount;
     reloaded_ = true;

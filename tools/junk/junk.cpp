@@ -126,11 +126,7 @@ TfrmJunk::TfrmJunk()
                              .hint = L"Show the properties of the selected file", .onClick = [this] { cmdPropsClick(); }})),
       lv(*this, 8, 304, 624, 224,
          {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"},
-         [] {
-             ui::ListViewOptions o = TFileListView::DefaultOptions();
-             o.ownerData = true;
-             return o;
-         }()),
+         TFileListView::ResultOptions()),
       sb(*this, {200}) {
     FormCreate();
 }
