@@ -512,6 +512,11 @@ TEST(StartMenuWindow, Showcase) {
     env.x.WriteFile(L"Backup\\B\\synctool.exe", "MZ");
     MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", L"C:\\Program Files\\OldGame\\uninst.exe");
     env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
+    // One program's shortcut in the menu and in the StartUp folder: told apart by their location.
+    const std::wstring menu = L"Users\\Pat\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\";
+    env.x.WriteFile(menu + L"StartUp\\notes.txt");
+    for (const std::wstring& folder : {menu, menu + L"StartUp\\"})
+        MakeShortcut(L"X:\\" + folder + L"My.Tool.lnk", L"C:\\Program Files\\My Tool\\mytool.exe");
     TfrmStartMenu f;
     ShortcutEnv::ScanAndFind(f);
     RECT r;
@@ -523,6 +528,7 @@ TEST(StartMenuWindow, Showcase) {
     wchar_t page[16] = L"";
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
     if (std::wstring(page) == L"removal") f.PageControl1.SetActivePage(f.TabSheet2);
+    SizeForShowcase(f.Handle());
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

@@ -21,6 +21,7 @@ ui::ListViewOptions LinkListOptions() {
     ui::ListViewOptions o;
     o.multiSelect = true;
     o.rowSelect = true;
+    o.ownerData = true;
     return o;
 }
 
@@ -65,7 +66,8 @@ TfrmStartMenu::TfrmStartMenu()
                            .hint = L"Fix selected shortcut(s) (click the arrow to the right for more options)",
                            .onClick = [this] { DropDown(cmdFix, pmFix); },
                            .onDropDown = [this] { DropDown(cmdFix, pmFix); }})),
-      lvLinks(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 44, LinkListOptions()),
+      // Below the tool bar, which shows once there are rows.
+      lvLinks(*this, 8, kPcH + 16 + tb.Height(), kW - 16, kH - kPcH - 44 - tb.Height(), LinkListOptions()),
       sb(*this, {200}),
       mnuRemoveSel(pmRemove.Add(L"&Remove Selected Shortcuts\tDel")),
       mnuRemoveAll(pmRemove.Add(L"Remove &All Broken Shortcuts\tCtrl+Shift+Del")),
@@ -89,6 +91,10 @@ void TfrmStartMenu::FormCreate() {
     cmdExit.SetHint(L"Close and exit this tool");
     cmdHelp.SetHint(L"Get help with this tool");
     lblDrives.SetBold(true);
+    // The list grows with the window; the pages and the buttons beside them keep their place.
+    SetMinClientSize(kW, 440);
+    tb.SetAnchors({.right = true});
+    lvLinks.SetAnchors({.right = true, .bottom = true});
 
     Tcommontools& common = commontools();
     if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16);
@@ -127,10 +133,13 @@ void TfrmStartMenu::FormCreate() {
 
     // The result list.
     lvLinks.SetSmallImages(common.ilCommon16.Handle());
-    lvLinks.AddColumn(L"Name", 130);
-    lvLinks.AddColumn(L"Target", 190);
+    lvLinks.AddColumn(L"Name", 110);
+    lvLinks.AddColumn(L"Target", 150);
     lvLinks.AddColumn(L"Location", 220);
-    lvLinks.AddColumn(L"Link Description", 120);
+    lvLinks.AddColumn(L"Link Description", 100);
+    // The shortcut file's path: the room the others leave, shortened in its middle.
+    lvLinks.SetFillColumn(2);
+    lvLinks.SetPathColumn(2);
     lvLinks.ContextMenu = &pmLinks;
     lvLinks.OnColumnClick = [this](int column) { lvLinksColumnClick(column); };
     lvLinks.OnSelectionChanged = [this] { lvLinksChange(); };
@@ -174,9 +183,6 @@ void TfrmStartMenu::FormCreate() {
 
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg == WM_SIZE) Relayout();
-    };
 
     cbStartMenuClick();
     ShowToolBar(false);
@@ -189,7 +195,6 @@ void TfrmStartMenu::FormShow() {
     CheckFixedDrivesOnFirstUse(L"software\\Ostrel\\Kestrune\\shortcuts", L"pos", DiskListView1);
     DiskListView1.OnItemChecked(0);
     cbStartMenuClick();
-    Relayout();
 }
 
 void TfrmStartMenu::FormCloseQuery() {
@@ -199,27 +204,7 @@ void TfrmStartMenu::FormCloseQuery() {
     Session.AddToStatistics();
 }
 
-void TfrmStartMenu::Relayout() {
-    if (!Handle()) return;
-    RECT rc;
-    ::GetClientRect(Handle(), &rc);
-    int scale100 = ui::Scale(100);
-    int w = static_cast<int>((rc.right - rc.left) * 100 / scale100);
-    int h = static_cast<int>((rc.bottom - rc.top) * 100 / scale100);
-    if (w < 300 || h < 300) return;
-    int sbH = sb.Height() * 100 / scale100;
-    int top = kPcH + 14;
-    const int tbH = tb.Height();
-    tb.SetBounds(8, top, w - 16, tbH);
-    if (tb.Visible()) top += tbH + 2;
-    lvLinks.SetBounds(8, top, w - 16, h - sbH - top - 4);
-    sb.Relayout();
-}
-
-void TfrmStartMenu::ShowToolBar(bool show) {
-    tb.SetVisible(show);
-    Relayout();
-}
+void TfrmStartMenu::ShowToolBar(bool show) { tb.SetVisible(show); }
 
 void TfrmStartMenu::Log(const std::wstring& line) {
     if (DoShort) WriteLogLine(kLogManualShortcuts, line);
@@ -497,6 +482,7 @@ void TfrmStartMenu::FindMoved() {
             int fit = lvLinks.ColumnWidth(4);
             ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE);
             if (lvLinks.ColumnWidth(4) < fit) lvLinks.SetColumnWidth(4, fit);
+            lvLinks.SetFillColumn(2);   // the location takes what the columns leave now
         }
     };
     try {

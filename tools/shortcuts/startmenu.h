@@ -92,7 +92,6 @@ private:
     void FormCreate();
     void FormShow();
     void FormCloseQuery();
-    void Relayout();
     void ShowToolBar(bool show);
     void Log(const std::wstring& line);
     void Status(const std::wstring& text);
