@@ -380,6 +380,11 @@ TEST(StartupWindow, Showcase) {
         SetString(k.get(), L"Old Updater", L"\"C:\\Program Files\\Old Updater\\update.exe\" /check");
         RegKey parked = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"\\Disabled", true);
         SetString(parked.get(), L"Old Helper", L"C:\\windows\\system32\\winemine.exe");
+        // Keys whose names differ only at their end.
+        RegKey once = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"Once", true);
+        SetString(once.get(), L"Finish Setup", L"C:\\windows\\system32\\winecfg.exe");
+        RegKey services = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"Services", true);
+        SetString(services.get(), L"Net Agent", L"C:\\windows\\system32\\net.exe start");
         WriteTextFile(env.dir / L"win.ini", "[windows]\r\nrun=C:\\windows\\notepad.exe hh.exe\r\n");
         env.Link(L"StartUp\\My.Tool.lnk", L"C:\\windows\\notepad.exe", L"/min");
         env.Link(L"StartUp\\My.lnk", L"C:\\windows\\explorer.exe", L"");
@@ -388,6 +393,7 @@ TEST(StartupWindow, Showcase) {
     f.Show();
     int helper = StartupWindowEnv::Find(f, L"Old Helper");
     StartupWindowEnv::SelectOnly(f, {helper});
+    SizeForShowcase(f.Handle());
     if (show == L"startupedit") {
         TfrmEdit edit(f, true);
         edit.Show();
