@@ -529,6 +529,7 @@ TEST(StartMenuWindow, Showcase) {
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
     if (std::wstring(page) == L"removal") f.PageControl1.SetActivePage(f.TabSheet2);
     SizeForShowcase(f.Handle());
+    f.lvLinks.EnsureVisible(f.lvLinks.Count() - 1);   // the two shortcuts of one name
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }
