@@ -82,7 +82,6 @@ private:
     void AddRow(const RegRow& row);
     RegRow RowAt(int index) const;
     void ListChanged();
-    void Relayout();
     void SetToolbarShown(bool shown);
     void ReportFailures(int failed);
     bool UnattendedLog() const { return Unattended && LogEvents; }
