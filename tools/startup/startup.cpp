@@ -112,8 +112,8 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     cmdHelp.SetHint(L"Get help on this tool");
     lv.SetSmallImages(ilState.Handle());
     lv.AddColumn(L"Status", 70);
-    lv.AddColumn(L"Program Name", 96);
-    lv.AddColumn(L"Command Line", 150);
+    lv.AddColumn(L"Program Name", 104);
+    lv.AddColumn(L"Command Line", 142);
     lv.AddColumn(L"Location", 240);
     lv.AddColumn(L"File", 80);
     // The list grows with the window; the location takes the free width and, where it is too
