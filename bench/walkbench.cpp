@@ -41,7 +41,7 @@
 #include "core/registry.h"
 #include "core/removal.h"
 #include "sched/engine/schedule.h"
-#include "tools/junk/engine/junkremove.h"
+#include "core/remover.h"
 #include "tools/junk/engine/junkrules.h"
 #include "tools/junk/engine/junkscan.h"
 #define KES_BENCH_JUNK 1
@@ -168,9 +168,10 @@ void ShellRecycle(const std::vector<std::wstring>& files) {
 
 // The junk removal engine, recycling, with its log lines written batch by batch.
 void EngineRecycle(const std::vector<std::wstring>& files, const std::wstring& base) {
-    std::vector<JunkRemoveItem> items;
-    for (const auto& f : files) items.push_back({f, base, FILE_ATTRIBUTE_ARCHIVE});
-    JunkRemover r;
+    std::vector<RemoverItem> items;
+    for (const auto& f : files) items.push_back({f, base});
+    Remover r;
+    r.ReportInUse = true;
     r.OnLog = [](const std::vector<std::wstring>& lines) { WriteLogLines(kLogJunk, lines); };
     r.Remove(items);
 }

@@ -85,6 +85,32 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
     return text;
 }
 
+std::wstring GetShellFolder(int csidl) {
+    wchar_t buf[MAX_PATH];
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return buf;
+    return std::wstring();
+}
+
+std::wstring GetKnownFolder(REFKNOWNFOLDERID id) {
+    CoTaskMem<PWSTR> path;
+    HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, path.put());
+    return SUCCEEDED(hr) && path.get() ? std::wstring(path.get()) : std::wstring();
+}
+
+std::wstring GetEnvironmentText(const std::wstring& name) {
+    std::wstring buf(256, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD n = ::GetEnvironmentVariableW(name.c_str(), &buf[0], static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        buf.assign(n, L'\0');   // n counts the terminating zero; the variable may have grown meanwhile
+    }
+    return std::wstring();
+}
+
 bool IsAdministrator() {
     OSVERSIONINFOW vi{sizeof(vi)};
 #if defined(_MSC_VER)

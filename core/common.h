@@ -1,6 +1,7 @@
 // Shared helpers of every tool: special folders, the small file-system tests, dates and text. (The typed registry helpers are in core/registry.h.)
 #pragma once
 #include <windows.h>
+#include <shtypes.h>
 #include <string>
 #include "core/text.h"
 
@@ -17,6 +18,12 @@ std::wstring GetStartupFolder();    // "StartUp" of the user's Shell Folders, or
 std::wstring ShellFolderPath(int csidl);
 std::wstring KnownFolderPath(const GUID& id);
 std::wstring ExpandEnvironment(const std::wstring& text);
+// A folder the shell names by its CSIDL or by its known-folder id, as the system spells it;
+// empty when the system names none (a folder that does not exist on this machine).
+std::wstring GetShellFolder(int csidl);
+std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
+// The value of an environment variable, however long; empty when it is not set.
+std::wstring GetEnvironmentText(const std::wstring& name);
 bool IsAdministrator();
 
 // --- files ------------------------------------------------------------------------------------

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/proclock.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 
-std::wstring LogFilePath(const std::wstring& fileName) { return ProgramFolder() + fileName; }
+std::wstring LogFilePath(const std::wstring& fileName) { return DataFolder() + fileName; }
 
 void WriteLogLine(const std::wstring& fileName, const std::wstring& text) { WriteLogLines(fileName, {text}); }
 
@@ -21,8 +22,12 @@ void WriteLogLines(const std::wstring& fileName, const std::vector<std::wstring>
         bytes += "\r\n";
     }
     std::wstring path = LogFilePath(fileName);
-    UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Another start of the program may append to the same log at the same moment (a second run
+    // of the task, an open window beside a scheduled run): the lines go in one write, in turn,
+    // so no line of one run is ever cut by another's.
+    ProcessLock turn(L"Log:" + path, kShortLockWaitMs);
+    UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) ThrowSystemError(L"Cannot write to the log file " + path, ::GetLastError());
     DWORD written = 0;
     if (!::WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -208,39 +213,36 @@ std::wstring TimestampNow() {
 
 // --- blocks -------------------------------------------------------------------------------------
 
+// Each block goes to its log in one write, whole, whatever another run appends meanwhile.
 void WriteSessionOpen(const std::wstring& file, const std::wstring& heading) {
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, heading + TimestampNow());
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, L"");
+    WriteLogLines(file, {kLogSeparator, heading + TimestampNow(), kLogSeparator, L""});
 }
 
 void WriteSessionClose(const std::wstring& file, const std::wstring& heading, const std::vector<std::wstring>& totals) {
-    WriteLogLine(file, L"");
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, heading + TimestampNow());
-    for (const auto& t : totals) WriteLogLine(file, t);
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, L"");
+    std::vector<std::wstring> lines{L"", kLogSeparator, heading + TimestampNow()};
+    lines.insert(lines.end(), totals.begin(), totals.end());
+    lines.push_back(kLogSeparator);
+    lines.push_back(L"");
+    WriteLogLines(file, lines);
 }
 
 void WriteOperationStart(const std::wstring& file, bool junk) {
-    WriteLogLine(file, L"");
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, L"OPERATION START: " + TimestampNow());
-    WriteLogLine(file, kLogSeparator);
-    if (junk) WriteLogLine(file, L"");
+    std::vector<std::wstring> lines{L"", kLogSeparator, L"OPERATION START: " + TimestampNow(), kLogSeparator};
+    if (junk) lines.push_back(L"");
+    WriteLogLines(file, lines);
 }
 
 void WriteOperationComplete(const std::wstring& file, const std::vector<std::wstring>& totals, bool junk,
                             bool completed) {
     bool clean = completed && !(RunErrorsActive() && RunFailed());
-    if (junk) WriteLogLine(file, L"");
-    WriteLogLine(file, kLogSeparator);
-    WriteLogLine(file, (clean ? std::wstring(L"OPERATION COMPLETE: ") : kOperationEndedWithErrors) + TimestampNow());
-    for (const auto& t : totals) WriteLogLine(file, t);
-    WriteLogLine(file, kLogSeparator);
-    if (junk) WriteLogLine(file, L"");
+    std::vector<std::wstring> lines;
+    if (junk) lines.push_back(L"");
+    lines.push_back(kLogSeparator);
+    lines.push_back((clean ? std::wstring(L"OPERATION COMPLETE: ") : kOperationEndedWithErrors) + TimestampNow());
+    lines.insert(lines.end(), totals.begin(), totals.end());
+    lines.push_back(kLogSeparator);
+    if (junk) lines.push_back(L"");
+    WriteLogLines(file, lines);
 }
 
 // --- counters -----------------------------------------------------------------------------------
@@ -249,6 +251,9 @@ uint32_t ReadCounter(const std::wstring& name) { return static_cast<uint32_t>(Re
 
 void AddToCounter(const std::wstring& name, int64_t amount) {
     if (amount <= 0) return;
+    // Read, add and write in turn with every other start of the program, so that two runs
+    // ending together both count.
+    ProcessLock turn(L"Counters", kShortLockWaitMs);
     uint64_t sum = static_cast<uint64_t>(ReadCounter(name)) + static_cast<uint64_t>(amount);
     if (sum > 0xFFFFFFFFull) sum = 0xFFFFFFFFull;
     WriteRegInteger(kLogsKey, name, static_cast<int32_t>(static_cast<uint32_t>(sum)));

@@ -1,7 +1,11 @@
 #include "core/paths.h"
 #include <windows.h>
+#include <cwchar>
+#include <shlobj.h>
 #include <cwctype>
 #include <vector>
+#include "core/text.h"
+#include "core/winhandle.h"
 
 static std::wstring& Override() {
     static std::wstring value;
@@ -21,6 +25,55 @@ std::wstring ProgramFolder() {
 
 void SetProgramFolderOverride(const std::wstring& folder) {
     Override() = folder.empty() ? std::wstring() : IncludeTrailingBackslash(folder);
+}
+
+std::wstring StartupParkingFolder() { return DataFolder() + L"StartUp\\Disabled\\"; }
+
+std::wstring CommonStartupParkingFolder() { return DataFolder() + L"StartUp\\Disabled (All Users)\\"; }
+
+bool IsInstallLocation(const std::wstring& programFolder, const std::wstring& installLocation) {
+    return !installLocation.empty() &&
+           SameText(ExcludeTrailingBackslash(programFolder), ExcludeTrailingBackslash(installLocation));
+}
+
+std::wstring ChooseDataFolder(bool installedCopy, const std::wstring& programFolder, const std::wstring& userDataFolder) {
+    if (!installedCopy || userDataFolder.empty()) return programFolder;
+    return IncludeTrailingBackslash(userDataFolder);
+}
+
+std::wstring UserDataFolder() {
+    wchar_t buf[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)) || !buf[0])
+        return std::wstring();
+    return IncludeTrailingBackslash(buf) + L"Ostrel\\Kestrune\\";
+}
+
+std::wstring InstalledLocation() {
+    RegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstalledEntryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) !=
+        ERROR_SUCCESS)
+        return std::wstring();
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD type = 0, size = sizeof buf - sizeof(wchar_t);
+    if (::RegQueryValueExW(key.get(), L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::wstring();
+    return std::wstring(buf, wcsnlen(buf, size / sizeof(wchar_t)));
+}
+
+bool IsInstalledCopy() { return IsInstallLocation(ProgramFolder(), InstalledLocation()); }
+
+std::wstring DataFolder() {
+    if (!Override().empty()) return Override();
+    // Decided once per process: a copy does not become installed or portable while it runs.
+    static const std::wstring folder = [] {
+        std::wstring program = ProgramFolder();
+        std::wstring data = ChooseDataFolder(IsInstallLocation(program, InstalledLocation()), program, UserDataFolder());
+        if (data != program) ::SHCreateDirectoryExW(nullptr, ExcludeTrailingBackslash(data).c_str(), nullptr);
+        return data;
+    }();
+    return folder;
 }
 
 std::wstring IncludeTrailingBackslash(const std::wstring& path) {

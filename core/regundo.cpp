@@ -4,6 +4,8 @@
 #include <cwchar>
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 
 namespace regfile {
@@ -121,6 +123,150 @@ bool IsRegistryEditorFile(const std::wstring& path) {
     return true;
 }
 
+namespace {
+
+bool IsHex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+
+// A quoted text from `at` (at the opening quote) with the escapes \\ and \" (and \r \n in
+// names); `at` ends after the closing quote. False when it is not closed on the line.
+bool SkipQuoted(const std::wstring& line, size_t& at) {
+    for (size_t i = at + 1; i < line.size(); ++i) {
+        if (line[i] == L'\\') {
+            if (++i >= line.size()) return false;
+        } else if (line[i] == L'"') {
+            at = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Hex pairs separated by commas from `at`; *continued when the line ends with ",\".
+bool HexList(const std::wstring& line, size_t at, bool* continued) {
+    *continued = false;
+    if (at == line.size()) return true;   // no data
+    for (;;) {
+        if (at + 2 > line.size() || !IsHex(line[at]) || !IsHex(line[at + 1])) return false;
+        at += 2;
+        if (at == line.size()) return true;
+        if (line[at] != L',') return false;
+        ++at;
+        if (at == line.size()) return false;
+        if (line[at] == L'\\' && at + 1 == line.size()) {
+            *continued = true;
+            return true;
+        }
+    }
+}
+
+// The data after '=': "text", dword:xxxxxxxx, hex:.., hex(n):.., or - (delete).
+bool ValueData(const std::wstring& line, size_t at, bool* continued) {
+    *continued = false;
+    if (at >= line.size()) return false;
+    if (line[at] == L'"') return SkipQuoted(line, at) && at == line.size();
+    if (line.compare(at, std::wstring::npos, L"-") == 0) return true;
+    if (line.compare(at, 6, L"dword:") == 0) {
+        if (line.size() != at + 14) return false;
+        for (size_t i = at + 6; i < line.size(); ++i)
+            if (!IsHex(line[i])) return false;
+        return true;
+    }
+    if (line.compare(at, 4, L"hex:") == 0) return HexList(line, at + 4, continued);
+    if (line.compare(at, 4, L"hex(") == 0) {
+        size_t close = line.find(L"):", at + 4);
+        if (close == std::wstring::npos || close == at + 4 || close > at + 12) return false;
+        for (size_t i = at + 4; i < close; ++i)
+            if (!IsHex(line[i])) return false;
+        return HexList(line, close + 2, continued);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CheckRegistryEditorFile(const std::wstring& path, std::wstring& why) {
+    why.clear();
+    UniqueHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size{};
+    if (!f || !::GetFileSizeEx(f.get(), &size)) {
+        why = L"The file " + path + L" cannot be read: " + SystemErrorText(::GetLastError());
+        return false;
+    }
+    if (size.QuadPart > (1ll << 30)) {
+        why = L"The file " + path + L" is too large to be a registry file.";
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD n = 0, want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 24));
+        if (!::ReadFile(f.get(), bytes.data() + got, want, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    const std::wstring damaged = L"The registry file " + path + L" is damaged: ";
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        if (bytes.size() % 2 != 0) {
+            why = damaged + L"it ends inside a character.";
+            return false;
+        }
+        text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    } else if (bytes.rfind("REGEDIT4", 0) == 0) {
+        int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        text.resize(static_cast<size_t>(n));
+        ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    } else {
+        why = L"The file " + path + L" is not a registry editor file.";
+        return false;
+    }
+    if (text.find(L'\0') != std::wstring::npos) {
+        why = damaged + L"it holds NUL characters.";
+        return false;
+    }
+    if (text.empty() || text.back() != L'\n') {
+        why = damaged + L"it ends inside a line (it was cut short).";
+        return false;
+    }
+    bool haveKey = false, continued = false;
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L'\n', start);
+        std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        bool ok = true;
+        if (lineNumber == 1) {
+            ok = line == regfile::kHeader || line == L"REGEDIT4";
+        } else if (continued) {
+            size_t at = line.find_first_not_of(L" \t");
+            ok = at != std::wstring::npos && HexList(line, at, &continued);
+        } else if (line.empty() || line[0] == L';') {
+        } else if (line[0] == L'[') {
+            ok = line.back() == L']' && line.size() > 2 && line.find(L'\r') == std::wstring::npos;
+            haveKey = ok;
+        } else if (line[0] == L'"' || line[0] == L'@') {
+            size_t at = 0;
+            if (line[0] == L'@') at = 1;
+            else ok = SkipQuoted(line, at);
+            ok = ok && haveKey && at < line.size() && line[at] == L'=' && ValueData(line, at + 1, &continued);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            why = damaged + L"line " + std::to_wstring(lineNumber) + L" cannot be read.";
+            return false;
+        }
+    }
+    if (continued) {
+        why = damaged + L"it ends inside a value.";
+        return false;
+    }
+    return true;
+}
+
 HKEY RootFromName(const std::wstring& rootName) {
     if (rootName == L"HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
     if (rootName == L"HKEY_USERS") return HKEY_USERS;
@@ -140,7 +286,7 @@ RegUndoFile::RegUndoFile(std::wstring folder) : folder_(IncludeTrailingBackslash
         path_ = folder_ + stamp + L"_" + std::to_wstring(n) + L".reg";
 }
 
-std::wstring RegUndoFile::DefaultFolder() { return ProgramFolder() + L"Registry Backup\\"; }
+std::wstring RegUndoFile::DefaultFolder() { return DataFolder() + L"Registry Backup\\"; }
 
 static std::wstring KeyHeading(const std::wstring& rootName, const std::wstring& keyPath) {
     std::wstring path = NormalizeKeyPath(keyPath);
@@ -150,44 +296,66 @@ static std::wstring KeyHeading(const std::wstring& rootName, const std::wstring&
 
 bool RegUndoFile::Write(const std::wstring& text) {
     ::CreateDirectoryW(ExcludeTrailingBackslash(folder_).c_str(), nullptr);
-    UniqueHandle f(::CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) {
-        lastError_ = L"The undo file " + path_ + L" cannot be written: " + SystemErrorText(::GetLastError());
+    std::wstring all = L"\xFEFF" + std::wstring(regfile::kHeader) + L"\r\n\r\n" + text_ + text;
+    try {
+        WholeFileWriter out(path_);
+        out.Write(all.data(), all.size() * sizeof(wchar_t));
+        out.Commit();
+    } catch (const KesError& e) {
+        lastError_ = L"The undo file was not written. " + e.message();
         return false;
     }
-    LARGE_INTEGER size{};
-    ::GetFileSizeEx(f.get(), &size);
-    std::wstring all;
-    if (size.QuadPart == 0) all = L"\xFEFF" + std::wstring(regfile::kHeader) + L"\r\n\r\n";
-    all += text;
-    DWORD bytes = static_cast<DWORD>(all.size() * sizeof(wchar_t)), written = 0;
-    if (!::WriteFile(f.get(), all.data(), bytes, &written, nullptr) || written != bytes || !::FlushFileBuffers(f.get())) {
-        lastError_ = L"The undo file " + path_ + L" cannot be written: " + SystemErrorText(::GetLastError());
-        return false;
-    }
+    text_ += text;
     created_ = true;
+    return true;
+}
+
+std::wstring RegUndoFile::SavedKey(const UndoValue& v) {
+    return UpperCase(v.rootName + L"\\" + NormalizeKeyPath(v.keyPath)) + L'\0' + v.name;
+}
+
+bool RegUndoFile::ValueEntry(const UndoValue& v, std::wstring& text, RegValue& data) {
+    if (!regfile::KeyPathWritable(v.keyPath)) {
+        lastError_ = L"The key " + OneLineName(v.rootName + L"\\" + NormalizeKeyPath(v.keyPath)) +
+                     L" has a line break in its name, which an undo file cannot hold.";
+        return false;
+    }
+    RegKey key = OpenKey(v.root, NormalizeKeyPath(v.keyPath), false, KEY_QUERY_VALUE);
+    if (!key) {
+        lastError_ = L"The key " + v.rootName + L"\\" + NormalizeKeyPath(v.keyPath) + L" cannot be opened.";
+        return false;
+    }
+    std::optional<RegValue> value = QueryValue(key.get(), v.name);
+    if (!value) {
+        lastError_ = L"The value " + OneLineName(v.name) + L" cannot be read.";
+        return false;
+    }
+    data = *value;
+    text = KeyHeading(v.rootName, v.keyPath) + regfile::ValueLine(v.name, *value) + L"\r\n\r\n";
+    return true;
+}
+
+bool RegUndoFile::AppendValues(const std::vector<UndoValue>& values) {
+    std::wstring text;
+    std::vector<std::pair<std::wstring, RegValue>> added;
+    for (const UndoValue& v : values) {
+        std::wstring entry;
+        RegValue data;
+        if (!ValueEntry(v, entry, data)) return false;
+        auto it = saved_.find(SavedKey(v));
+        if (it != saved_.end() && it->second.type == data.type && it->second.data == data.data) continue;
+        text += entry;
+        added.emplace_back(SavedKey(v), std::move(data));
+    }
+    if (added.empty()) return true;
+    if (!Write(text)) return false;
+    for (auto& [k, data] : added) saved_[k] = std::move(data);
     return true;
 }
 
 bool RegUndoFile::AppendValue(HKEY root, const std::wstring& rootName, const std::wstring& keyPath,
                               const std::wstring& name) {
-    if (!regfile::KeyPathWritable(keyPath)) {
-        lastError_ = L"The key " + OneLineName(rootName + L"\\" + NormalizeKeyPath(keyPath)) +
-                     L" has a line break in its name, which an undo file cannot hold.";
-        return false;
-    }
-    RegKey key = OpenKey(root, NormalizeKeyPath(keyPath), false, KEY_QUERY_VALUE);
-    if (!key) {
-        lastError_ = L"The key " + rootName + L"\\" + NormalizeKeyPath(keyPath) + L" cannot be opened.";
-        return false;
-    }
-    std::optional<RegValue> v = QueryValue(key.get(), name);
-    if (!v) {
-        lastError_ = L"The value " + OneLineName(name) + L" cannot be read.";
-        return false;
-    }
-    return Write(KeyHeading(rootName, keyPath) + regfile::ValueLine(name, *v) + L"\r\n\r\n");
+    return AppendValues({UndoValue{root, rootName, keyPath, name}});
 }
 
 bool RegUndoFile::AppendTree(HKEY key, const std::wstring& fullName, std::wstring& text, int depth) {

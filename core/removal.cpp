@@ -1,39 +1,28 @@
 #include "core/removal.h"
+#include "core/freename.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <knownfolders.h>
-#include <userenv.h>
 #include <algorithm>
-#include <cwctype>
-#include <mutex>
-#include "core/paths.h"
+#include <unordered_map>
+#include "core/errors.h"
+#include "core/proclock.h"
+#include "core/text.h"
 #include "core/winhandle.h"
 
 namespace {
 
-const std::wstring kExtended = L"\\\\?\\";
-
-bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
-    return s.size() >= prefix.size() &&
-           ::CompareStringOrdinal(s.data(), static_cast<int>(prefix.size()), prefix.data(),
-                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-std::wstring ErrorText(DWORD code) {
-    wchar_t* buf = nullptr;
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = n && buf ? std::wstring(buf, n) : L"error " + std::to_wstring(code);
-    if (buf) ::LocalFree(buf);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
-        text.pop_back();
+// The system's text for an error without its closing full stop: a result's reason is a phrase.
+std::wstring ErrorPhrase(DWORD code) {
+    std::wstring text = SystemErrorText(code);
+    while (!text.empty() && (text.back() == L'.' || text.back() == L' ')) text.pop_back();
     return text;
 }
 
 bool IsGoneError(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
+
+// Every start of the program takes this lock around the shell's recycle call (see RecycleBatch).
+const wchar_t* const kRecycleLockName = L"Recycle";
 
 // The listing's attributes of one item: under Wine only a listing marks a link to a folder.
 DWORD ListedAttributes(const std::wstring& extended) {
@@ -49,11 +38,6 @@ struct ListedItem {
     bool unique = true;   // no other entry has the same name but for case
 };
 
-std::wstring UpperName(std::wstring name) {
-    for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
-    return name;
-}
-
 // Every entry of a folder (one listing instead of one lookup per file).
 std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& folder) {
     std::unordered_map<std::wstring, ListedItem> out;
@@ -67,7 +51,7 @@ std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& fold
         ListedItem item;
         item.attributes = fd.dwFileAttributes;
         item.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-        auto [it, added] = out.emplace(UpperName(fd.cFileName), item);
+        auto [it, added] = out.emplace(UpperCase(fd.cFileName), item);
         if (!added) it->second.unique = false;
     } while (::FindNextFileW(h.get(), &fd));
     return out;
@@ -77,7 +61,7 @@ std::unordered_map<std::wstring, ListedItem> ListFolder(const std::wstring& fold
 bool ListExact(const CanonicalPath& item, ListedItem& out) {
     WIN32_FIND_DATAW fd;
     FindHandle h(::FindFirstFileExW(item.Extended().c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-    if (!h.valid() || UpperName(fd.cFileName) != UpperName(item.Name())) return false;
+    if (!h.valid() || UpperCase(fd.cFileName) != UpperCase(item.Name())) return false;
     out.attributes = fd.dwFileAttributes;
     out.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
     return true;
@@ -112,510 +96,10 @@ RemovalResult Make(const std::wstring& given, RemovalOutcome outcome, const std:
 
 RemovalResult Failure(const std::wstring& given, DWORD error) {
     if (IsGoneError(error)) return Make(given, RemovalOutcome::Vanished);
-    return Make(given, RemovalOutcome::Failed, ErrorText(error), error);
-}
-
-std::wstring KnownFolder(int csidl) {
-    wchar_t buf[MAX_PATH];
-    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return buf;
-    return std::wstring();
-}
-
-// A known folder by its id; empty when the system has none (a folder that does not exist).
-std::wstring KnownFolderById(const KNOWNFOLDERID& id) {
-    PWSTR path = nullptr;
-    HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
-    std::wstring result = SUCCEEDED(hr) && path ? std::wstring(path) : std::wstring();
-    ::CoTaskMemFree(path);
-    return result;
-}
-
-std::wstring EnvText(const wchar_t* name) {
-    wchar_t buf[2048];
-    DWORD n = ::GetEnvironmentVariableW(name, buf, 2048);
-    return (n > 0 && n < 2048) ? std::wstring(buf, n) : std::wstring();
-}
-
-// Wine's path translation; null on Windows.
-using UnixNameFn = char*(__cdecl*)(const wchar_t*);
-using DosNameFn = wchar_t*(__cdecl*)(const char*);
-UnixNameFn WineUnixName() {
-    HMODULE k32 = ::GetModuleHandleW(L"kernel32.dll");
-    return k32 ? reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(::GetProcAddress(k32, "wine_get_unix_file_name")))
-               : nullptr;
-}
-DosNameFn WineDosName() {
-    HMODULE k32 = ::GetModuleHandleW(L"kernel32.dll");
-    return k32 ? reinterpret_cast<DosNameFn>(reinterpret_cast<void*>(::GetProcAddress(k32, "wine_get_dos_file_name")))
-               : nullptr;
-}
-
-// The real place of an opened folder, when the system tells it ("\\?\C:\windows").
-std::wstring FinalPath(const std::wstring& path) {
-    UniqueHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h) return std::wstring();
-    wchar_t buf[2048];
-    DWORD n = ::GetFinalPathNameByHandleW(h.get(), buf, 2048, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0 || n >= 2048) return std::wstring();
-    return std::wstring(buf, n);
-}
-
-// A name the shell acts on exactly when given without "\\?\".
-bool ShellCanName(const CanonicalPath& item) {
-    if (item.path.size() >= MAX_PATH) return false;
-    std::wstring name = item.Name();
-    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
-    // Device names ("nul", "con.txt", "com1") mean the device to every API without "\\?\".
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-    for (auto& c : stem) c = static_cast<wchar_t>(std::towupper(c));
-    static const wchar_t* const devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t* d : devices)
-        if (stem == d) return false;
-    if (stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-        stem[3] >= L'0' && stem[3] <= L'9')
-        return false;
-    return true;
-}
-
-// Under Wine the shell recycles by renaming the file into the trash folder of the user's home;
-// a file it cannot rename there (another host file system) it deletes for good, silently.
-std::wstring WineTrashFolder() {
-    DosNameFn toDos = WineDosName();
-    std::wstring xdg = EnvText(L"XDG_DATA_HOME");
-    if (toDos && !xdg.empty() && xdg[0] == L'/') {
-        std::string unix(xdg.begin(), xdg.end());   // environment paths of the test setups are ASCII
-        unix += "/Trash";
-        if (wchar_t* dos = toDos(unix.c_str())) {
-            std::wstring r = dos;
-            ::HeapFree(::GetProcessHeap(), 0, dos);
-            return r;
-        }
-    }
-    std::wstring home = EnvText(L"WINEHOMEDIR");
-    if (StartsWithNoCase(home, L"\\??\\")) home = home.substr(4);
-    if (home.empty()) return std::wstring();
-    return ExcludeTrailingBackslash(home) + L"\\.local\\share\\Trash";
-}
-
-std::wstring WineRecycleProbe(const CanonicalPath& item) {
-    static std::mutex lock;
-    static std::unordered_map<std::wstring, std::wstring> byFolder;   // folder -> answer
-    const std::wstring folder = item.Parent();
-    {
-        std::lock_guard<std::mutex> g(lock);
-        auto it = byFolder.find(folder);
-        if (it != byFolder.end()) return it->second;
-    }
-    std::wstring answer;
-    std::wstring trash = WineTrashFolder();
-    if (trash.empty()) {
-        answer = L"there is no recycle bin (no trash folder in the home folder)";
-    } else {
-        std::wstring files = trash + L"\\files";
-        ::SHCreateDirectoryExW(nullptr, files.c_str(), nullptr);
-        ::SHCreateDirectoryExW(nullptr, (trash + L"\\info").c_str(), nullptr);
-        std::wstring name = L"kestrune-recycle-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(::GetTickCount());
-        CanonicalPath parent = Canonicalize(folder, PathKind::Folder);
-        std::wstring probe = parent.Extended() + (parent.isRoot ? L"" : L"\\") + name;
-        UniqueHandle h(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr));
-        if (!h) {
-            answer = L"the recycle bin cannot be tested from this folder";
-        } else {
-            h.reset();
-            std::wstring moved = files + L"\\" + name;
-            if (::MoveFileExW(probe.c_str(), moved.c_str(), 0)) {
-                ::DeleteFileW(moved.c_str());
-            } else {
-                DWORD e = ::GetLastError();
-                ::DeleteFileW(probe.c_str());
-                answer = e == ERROR_NOT_SAME_DEVICE ? L"the recycle bin is on another disk"
-                                                    : L"the recycle bin cannot take files from this folder";
-            }
-        }
-    }
-    std::lock_guard<std::mutex> g(lock);
-    byFolder[folder] = answer;
-    return answer;
-}
-
-std::optional<DWORD> UserDword(const std::wstring& key, const wchar_t* name) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
-    RegKey owned(k);
-    DWORD v = 0, size = sizeof v, type = 0;
-    if (::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
-        return std::nullopt;
-    return v;
-}
-
-// The user's recycle-bin settings of one volume, else the global ones.
-std::optional<DWORD> BitBucketValue(const std::wstring& root, const wchar_t* name) {
-    const std::wstring base = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket";
-    wchar_t guid[64];
-    if (::GetVolumeNameForVolumeMountPointW(root.c_str(), guid, 64)) {
-        std::wstring g = guid;   // "\\?\Volume{...}\"
-        size_t open = g.find(L'{'), close = g.find(L'}');
-        if (open != std::wstring::npos && close != std::wstring::npos)
-            if (auto v = UserDword(base + L"\\Volume\\" + g.substr(open, close - open + 1), name)) return v;
-    }
-    return UserDword(base, name);
-}
-
-std::wstring WindowsRecycleProbe(const CanonicalPath& item, const ItemInfo& info) {
-    if (item.path.size() < 3 || item.path[1] != L':') return L"a network folder has no recycle bin";
-    std::wstring root = item.path.substr(0, 3);
-    if (::GetDriveTypeW(root.c_str()) != DRIVE_FIXED) return L"this drive has no recycle bin";
-    if (BitBucketValue(root, L"NukeOnDelete").value_or(0) != 0) return L"the recycle bin of this drive is switched off";
-    uint64_t capacity = 0;
-    if (auto mb = BitBucketValue(root, L"MaxCapacity")) {
-        capacity = static_cast<uint64_t>(*mb) * 1024 * 1024;
-    } else {
-        ULARGE_INTEGER avail{}, total{}, free{};
-        if (::GetDiskFreeSpaceExW(root.c_str(), &avail, &total, &free)) capacity = total.QuadPart / 20;   // 5 %
-    }
-    if (capacity != 0 && info.size > capacity) return L"the file is larger than the recycle bin";
-    return std::wstring();
+    return Make(given, RemovalOutcome::Failed, ErrorPhrase(error), error);
 }
 
 }  // namespace
-
-// --- identity ------------------------------------------------------------------------------------
-
-// --- canonical paths -----------------------------------------------------------------------------
-
-std::wstring CanonicalPath::Extended() const {
-    if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return kExtended + L"UNC\\" + path.substr(2);
-    return kExtended + path;
-}
-
-std::wstring CanonicalPath::Parent() const {
-    if (isRoot) return std::wstring();
-    size_t slash = path.find_last_of(L'\\');
-    std::wstring p = path.substr(0, slash);
-    if (p.size() == 2 && p[1] == L':') p += L'\\';
-    // "\\server\share" is a root: give it its backslash like a drive root.
-    if (p.size() > 2 && p[0] == L'\\' && p.find(L'\\', 2) != std::wstring::npos &&
-        p.find(L'\\', p.find(L'\\', 2) + 1) == std::wstring::npos)
-        p += L'\\';
-    return p;
-}
-
-std::wstring CanonicalPath::Name() const {
-    if (isRoot) return std::wstring();
-    return path.substr(path.find_last_of(L'\\') + 1);
-}
-
-CanonicalPath Canonicalize(const std::wstring& given, PathKind kind) {
-    CanonicalPath c;
-    auto refuse = [&c](const std::wstring& why) {
-        c.ok = false;
-        c.reason = why;
-        return c;
-    };
-    if (given.empty()) return refuse(L"no path was given");
-    std::wstring s = given;
-    if (StartsWithNoCase(s, kExtended)) {
-        std::wstring rest = s.substr(4);
-        if (rest.size() >= 3 && IsDriveLetter(rest[0]) && rest[1] == L':' && rest[2] == L'\\')
-            s = rest;
-        else if (StartsWithNoCase(rest, L"UNC\\"))
-            s = L"\\\\" + rest.substr(4);
-        else
-            return refuse(L"a device path");
-    } else if (StartsWithNoCase(s, L"\\\\.\\") || StartsWithNoCase(s, L"\\??\\") || StartsWithNoCase(s, L"//")) {
-        return refuse(L"a device path");
-    }
-    for (wchar_t ch : s) {
-        if (ch < 32) return refuse(L"a control character in the path");
-        if (ch == L'*' || ch == L'?' || ch == L'"' || ch == L'<' || ch == L'>' || ch == L'|')
-            return refuse(L"a wildcard or reserved character in the path");
-        if (ch == L'/') return refuse(L"a forward slash in the path");
-    }
-    std::wstring root;
-    if (s.size() >= 2 && s[0] == L'\\' && s[1] == L'\\') {
-        size_t server = s.find(L'\\', 2);
-        if (server == std::wstring::npos || server == 2) return refuse(L"an incomplete network path");
-        size_t share = s.find(L'\\', server + 1);
-        std::wstring shareName = s.substr(server + 1, share == std::wstring::npos ? std::wstring::npos : share - server - 1);
-        if (shareName.empty()) return refuse(L"an incomplete network path");
-        std::wstring serverName = s.substr(2, server - 2);
-        for (const auto& part : {serverName, shareName}) {
-            if (part == L"." || part == L".." || part.find(L':') != std::wstring::npos || part.back() == L'.' ||
-                part.back() == L' ')
-                return refuse(L"an incomplete network path");
-        }
-        root = s.substr(0, share == std::wstring::npos ? s.size() : share) + L"\\";
-    } else if (s.size() >= 3 && IsDriveLetter(s[0]) && s[1] == L':' && s[2] == L'\\') {
-        root = std::wstring(1, static_cast<wchar_t>(std::towupper(s[0]))) + L":\\";
-    } else if (s.size() >= 2 && IsDriveLetter(s[0]) && s[1] == L':') {
-        return refuse(L"a drive-relative path");
-    } else if (s[0] == L'\\') {
-        return refuse(L"a path without a drive");
-    } else {
-        return refuse(L"a relative path");
-    }
-    std::wstring rest = s.size() > root.size() ? s.substr(root.size()) : std::wstring();
-    if (!rest.empty() && rest.back() == L'\\') rest.pop_back();   // one trailing backslash marks a folder
-    std::vector<std::wstring> parts;
-    if (!rest.empty()) {
-        size_t start = 0;
-        while (true) {
-            size_t end = rest.find(L'\\', start);
-            parts.push_back(rest.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-            if (end == std::wstring::npos) break;
-            start = end + 1;
-        }
-    }
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::wstring& part = parts[i];
-        if (part.empty()) return refuse(L"an empty part in the path");
-        if (part == L"." || part == L"..") return refuse(L"a \".\" or \"..\" part in the path");
-        if (part.find(L':') != std::wstring::npos) return refuse(L"a stream name in the path");
-        bool container = i + 1 < parts.size() || kind == PathKind::Folder;
-        if (container && (part.back() == L'.' || part.back() == L' '))
-            return refuse(L"a folder name ending in a dot or a blank");
-    }
-    c.path = root;
-    for (size_t i = 0; i < parts.size(); ++i) c.path += (i ? L"\\" : L"") + parts[i];
-    c.isRoot = parts.empty();
-    if (root.size() > 3 && c.isRoot) c.path = root;   // "\\server\share\"
-    c.ok = true;
-    // Short (8.3) parts become their long names: the item, or else the folder that holds it.
-    if (!c.isRoot && c.path.find(L'~') != std::wstring::npos) {
-        auto expand = [](const std::wstring& ext) -> std::wstring {
-            wchar_t buf[4096];
-            DWORD n = ::GetLongPathNameW(ext.c_str(), buf, 4096);
-            if (n == 0 || n >= 4096) return std::wstring();
-            return std::wstring(buf, n);
-        };
-        std::wstring longer = expand(c.Extended());
-        if (longer.empty()) {
-            std::wstring parent = c.Parent();
-            CanonicalPath p;
-            p.path = parent;
-            std::wstring longParent = parent.empty() ? std::wstring() : expand(p.Extended());
-            if (!longParent.empty()) {
-                if (longParent.back() != L'\\') longParent += L'\\';
-                longer = longParent + c.Name();
-            }
-        }
-        if (StartsWithNoCase(longer, kExtended + L"UNC\\")) c.path = L"\\\\" + longer.substr(8);
-        else if (StartsWithNoCase(longer, kExtended)) c.path = longer.substr(4);
-    }
-    return c;
-}
-
-// --- the protected set ---------------------------------------------------------------------------
-
-void ProtectedFolders::AddChain(const std::wstring& folder) {
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    while (c.ok) {
-        if (auto info = QueryItem(c.Extended())) {
-            ids_.insert(info->id);
-            names_.emplace(info->id, c.path);
-        }
-        if (c.isRoot) break;
-        c = Canonicalize(c.Parent(), PathKind::Folder);
-    }
-}
-
-namespace {
-// Where a folder really lives (a link, or a drive that maps a folder of another one), when the
-// system tells it and it is not the spelling given.
-std::wstring RealPlace(const CanonicalPath& c) {
-    std::wstring real = FinalPath(c.Extended());
-    if (StartsWithNoCase(real, kExtended) && !StartsWithNoCase(real, kExtended + L"UNC\\")) real = real.substr(4);
-    return real != c.path ? real : std::wstring();
-}
-}  // namespace
-
-void ProtectedFolders::Add(const std::wstring& folder) {
-    if (folder.empty()) return;
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok || !QueryItem(c.Extended())) return;
-    folders_.push_back(c.path);
-    AddChain(c.path);
-    if (std::wstring real = RealPlace(c); !real.empty()) AddChain(real);
-}
-
-std::vector<FileId> ProtectedFolders::IdsOf(const CanonicalPath& c) const {
-    std::vector<FileId> ids;
-    if (auto info = QueryItem(c.Extended())) ids.push_back(info->id);
-    if (std::wstring real = RealPlace(c); !real.empty()) {
-        CanonicalPath r = Canonicalize(real, PathKind::Folder);
-        if (r.ok)
-            if (auto info = QueryItem(r.Extended())) ids.push_back(info->id);
-    }
-    return ids;
-}
-
-void ProtectedFolders::AddNeverEmptied(const std::wstring& folder) {
-    if (folder.empty()) return;
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok || !QueryItem(c.Extended())) return;
-    Add(c.path);
-    for (const FileId& id : IdsOf(c)) neverEmptied_.insert(id);
-}
-
-void ProtectedFolders::AddEmptyingException(const std::wstring& folder) {
-    if (folder.empty()) return;
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok) return;
-    for (const FileId& id : IdsOf(c)) emptyingExceptions_.insert(id);
-}
-
-void ProtectedFolders::AddWithChildren(const std::wstring& folder) {
-    Add(folder);
-    CanonicalPath c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok) return;
-    WIN32_FIND_DATAW fd;
-    FindHandle h(::FindFirstFileExW((c.Extended() + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                    nullptr, 0));
-    if (!h.valid()) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L".." || !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        std::wstring child = c.path + (c.isRoot ? L"" : L"\\") + name;
-        CanonicalPath cc = Canonicalize(child, PathKind::Folder);
-        if (!cc.ok) continue;
-        if (auto info = QueryItem(cc.Extended())) {
-            ids_.insert(info->id);
-            names_.emplace(info->id, cc.path);
-            folders_.push_back(cc.path);
-        }
-    } while (::FindNextFileW(h.get(), &fd));
-}
-
-std::wstring ProtectedFolders::Check(const CanonicalPath& item, const ItemInfo& info) const {
-    if (item.isRoot) return L"a drive root";
-    if (ids_.count(info.id)) {
-        auto it = names_.find(info.id);
-        return L"a protected folder (" + (it != names_.end() ? it->second : item.path) + L")";
-    }
-    // A folder that is the root of its volume under another name (a mapped or substituted drive).
-    wchar_t volume[2048];
-    if (info.IsFolder() && ::GetVolumePathNameW(item.Extended().c_str(), volume, 2048)) {
-        if (auto root = QueryItem(volume); root && root->id == info.id) return L"a drive root";
-    }
-    return std::wstring();
-}
-
-std::wstring ProtectedFolders::CheckEmptying(const CanonicalPath& folder, const ItemInfo& info) const {
-    if (std::wstring why = Check(folder, info); !why.empty()) return why;
-    if (neverEmptied_.empty()) return std::wstring();
-    // Up from the folder itself: the first never-emptied folder met refuses it, unless an
-    // exception comes first. The place the folder really lives at is walked as well, and a
-    // refusal on either way wins (a link inside an exception may lead into a never-emptied one).
-    auto walk = [this](CanonicalPath p, std::optional<ItemInfo> first) -> std::wstring {
-        while (p.ok) {
-            std::optional<ItemInfo> i = first ? first : QueryItem(p.Extended());
-            first.reset();
-            if (i) {
-                if (emptyingExceptions_.count(i->id)) return std::wstring();
-                if (neverEmptied_.count(i->id)) {
-                    auto name = names_.find(i->id);
-                    return L"inside a folder that is never emptied (" + (name != names_.end() ? name->second : p.path) +
-                           L")";
-                }
-            }
-            if (p.isRoot) break;
-            p = Canonicalize(p.Parent(), PathKind::Folder);
-        }
-        return std::wstring();
-    };
-    if (std::wstring why = walk(folder, info); !why.empty()) return why;
-    if (std::wstring real = RealPlace(folder); !real.empty())
-        if (std::wstring why = walk(Canonicalize(real, PathKind::Folder), std::nullopt); !why.empty()) return why;
-    return std::wstring();
-}
-
-ProtectedFolders ProtectedFolders::FromSystem() {
-    ProtectedFolders p;
-    wchar_t buf[MAX_PATH + 1];
-    // The Windows folders are never emptied, but for the Windows folder's own temporary folder.
-    std::vector<std::wstring> windows;
-    if (UINT n = ::GetWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) windows.push_back(buf);
-    if (UINT n = ::GetSystemWindowsDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) windows.push_back(buf);
-    for (const wchar_t* env : {L"SystemRoot", L"windir"}) windows.push_back(EnvText(env));
-    for (const auto& w : windows) {
-        p.AddNeverEmptied(w);
-        if (!w.empty()) p.AddEmptyingException(ExcludeTrailingBackslash(w) + L"\\Temp");
-    }
-    if (UINT n = ::GetSystemDirectoryW(buf, MAX_PATH + 1); n > 0 && n <= MAX_PATH) p.AddNeverEmptied(buf);
-    // Programs and the data they share, and the folders of a person's own files.
-    for (int csidl : {CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                      CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
-                      CSIDL_COMMON_DESKTOPDIRECTORY})
-        p.AddNeverEmptied(KnownFolder(csidl));
-    for (const wchar_t* env : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"ProgramData"})
-        p.AddNeverEmptied(EnvText(env));
-    for (const KNOWNFOLDERID* id : {&FOLDERID_Documents, &FOLDERID_Pictures, &FOLDERID_Music, &FOLDERID_Videos,
-                                    &FOLDERID_Downloads, &FOLDERID_Desktop, &FOLDERID_Favorites,
-                                    &FOLDERID_PublicDocuments, &FOLDERID_PublicPictures, &FOLDERID_PublicMusic,
-                                    &FOLDERID_PublicVideos, &FOLDERID_PublicDownloads, &FOLDERID_PublicDesktop,
-                                    &FOLDERID_ProgramData, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
-                                    &FOLDERID_ProgramFilesX64})
-        p.AddNeverEmptied(KnownFolderById(*id));
-    // The profile and the application data inside it: protected themselves, and the folders
-    // inside them (the temporary folder, the browser's caches) may be emptied.
-    for (int csidl : {CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) p.Add(KnownFolder(csidl));
-    for (const wchar_t* env : {L"USERPROFILE", L"PUBLIC", L"APPDATA", L"LOCALAPPDATA"}) p.Add(EnvText(env));
-    DWORD n = MAX_PATH + 1;
-    if (::GetProfilesDirectoryW(buf, &n)) p.AddWithChildren(buf);
-    // Profiles kept elsewhere than in the profiles folder.
-    HKEY list = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0, KEY_READ,
-                        &list) == ERROR_SUCCESS) {
-        RegKey owned(list);
-        wchar_t name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD len = 256;
-            if (::RegEnumKeyExW(list, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            HKEY sub = nullptr;
-            if (::RegOpenKeyExW(list, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-            RegKey ownedSub(sub);
-            wchar_t value[1024];
-            DWORD size = sizeof value, type = 0;
-            if (::RegQueryValueExW(sub, L"ProfileImagePath", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-                    ERROR_SUCCESS ||
-                (type != REG_SZ && type != REG_EXPAND_SZ))
-                continue;
-            value[std::min<size_t>(size / sizeof(wchar_t), 1023)] = 0;
-            wchar_t expanded[1024];
-            DWORD e = ::ExpandEnvironmentStringsW(value, expanded, 1024);
-            p.Add(e > 0 && e <= 1024 ? expanded : value);
-        }
-    }
-    p.Add(ProgramFolder());
-    return p;
-}
-
-namespace {
-std::mutex g_setLock;
-std::shared_ptr<const ProtectedFolders> g_override, g_cached;
-std::wstring g_cachedFor;
-}  // namespace
-
-std::shared_ptr<const ProtectedFolders> ProtectedFolders::ForThisProcess() {
-    std::lock_guard<std::mutex> g(g_setLock);
-    if (g_override) return g_override;
-    std::wstring program = ProgramFolder();
-    if (!g_cached || g_cachedFor != program) {
-        g_cached = std::make_shared<const ProtectedFolders>(FromSystem());
-        g_cachedFor = program;
-    }
-    return g_cached;
-}
-
-void ProtectedFolders::SetForThisProcess(std::shared_ptr<const ProtectedFolders> set) {
-    std::lock_guard<std::mutex> g(g_setLock);
-    g_override = std::move(set);
-}
 
 // --- results ---------------------------------------------------------------------------------------
 
@@ -641,15 +125,28 @@ size_t EmptyFolderResult::FailedCount() const {
     }));
 }
 
-std::wstring PlatformRecycleProbe(const CanonicalPath& item, const ItemInfo& info) {
-    if (info.IsLink()) return L"a link is not recycled";
-    if (!ShellCanName(item)) return L"the recycle bin cannot take a file of this name";
-    static const bool underWine = WineUnixName() != nullptr;
-    if (underWine) return WineRecycleProbe(item);
-    return WindowsRecycleProbe(item, info);
-}
-
 // --- the gate ----------------------------------------------------------------------------------------
+
+// CheckWithin's answers, learned once per call and reused for each of its files.
+struct RemovalGate::BatchCache {
+    // The answer for the files of one folder meant to be in one folder: by that folder as the
+    // caller gave it, then by the canonical folder that holds the files.
+    std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>> byFolder;
+    // A folder the files were meant to be in, by its upper-cased canonical path.
+    struct Within {
+        std::optional<FileId> id;   // nothing: it does not exist
+        // The answer for every folder passed on the way up to it, by upper-cased canonical path.
+        std::unordered_map<std::wstring, std::wstring> passed;
+    };
+    std::unordered_map<std::wstring, Within> within;
+};
+
+struct RemovalGate::Admitted {
+    size_t index;
+    CanonicalPath item;
+    ItemInfo info;
+    bool gone = false;   // gone before the shell's call: someone else removed it
+};
 
 RemovalGate::RemovalGate() : set_(ProtectedFolders::ForThisProcess()) {}
 
@@ -669,70 +166,46 @@ RemovalResult RemovalGate::Move(const std::wstring& path, const std::wstring& fo
     return Act(Action::Move, path, within, folder, renameOnCollision, makeFolder);
 }
 
-std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within) {
-    // Within a batch, files of one folder meant for one folder get one answer.
-    std::wstring quick;
-    if (withinAnswers_) {
-        quick = L"|q|" + within + L"|" + item.Parent();
-        if (auto it = withinAnswers_->find(quick); it != withinAnswers_->end()) return it->second;
-    }
-    std::wstring answer = CheckWithinSlow(item, within);
-    if (withinAnswers_) withinAnswers_->emplace(std::move(quick), answer);
+std::wstring RemovalGate::CheckWithin(const CanonicalPath& item, const std::wstring& within, BatchCache& cache) {
+    // Files of one folder meant for one folder get one answer.
+    std::unordered_map<std::wstring, std::wstring>& answers = cache.byFolder[within];
+    const std::wstring folder = item.Parent();
+    if (auto it = answers.find(folder); it != answers.end()) return it->second;
+    std::wstring answer = CheckWithinSlow(item, within, cache);
+    answers.emplace(folder, answer);
     return answer;
 }
 
-std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::wstring& within) {
+std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::wstring& within, BatchCache& cache) {
     CanonicalPath w = Canonicalize(within, PathKind::Folder);
     if (!w.ok) return L"the folder it was to be in is " + w.reason;
-    auto upper = [](std::wstring t) {
-        for (auto& c : t) c = static_cast<wchar_t>(std::towupper(c));
-        return t;
-    };
-    const std::wstring wKey = upper(w.path) + L"|";
-    std::optional<ItemInfo> wInfo;
-    if (withinAnswers_) {
-        // Within a batch the folder's identity is looked up once: "|id|" keys hold it.
-        auto it = withinAnswers_->find(L"|id|" + wKey);
-        if (it == withinAnswers_->end()) {
-            wInfo = QueryItem(w.Extended());
-            std::wstring v = wInfo ? std::to_wstring(wInfo->id.volume) + L":" + std::to_wstring(wInfo->id.index) : L"";
-            it = withinAnswers_->emplace(L"|id|" + wKey, v).first;
-        }
-        if (!it->second.empty()) {
-            ItemInfo i;
-            size_t colon = it->second.find(L':');
-            i.id.volume = static_cast<DWORD>(std::stoul(it->second.substr(0, colon)));
-            i.id.index = std::stoull(it->second.substr(colon + 1));
-            wInfo = i;
-        }
-    } else {
-        wInfo = QueryItem(w.Extended());
-    }
-    if (!wInfo) return L"the folder it was to be in does not exist";
-    // Up from the item's folder until the folder itself, a link, or the root. Within a batch
-    // every folder passed on the way gets the same answer, so a sibling stops where this walk
-    // went before.
+    // The folder's identity is looked up once per call.
+    auto [entry, first] = cache.within.try_emplace(UpperCase(w.path));
+    BatchCache::Within& wanted = entry->second;
+    if (first)
+        if (auto info = QueryItem(w.Extended())) wanted.id = info->id;
+    if (!wanted.id) return L"the folder it was to be in does not exist";
+    // Up from the item's folder until the folder itself, a link, or the root. Every folder
+    // passed on the way gets the same answer, so a sibling stops where this walk went before.
     std::vector<std::wstring> passed;
     std::wstring answer;
     bool known = false;
     CanonicalPath p = Canonicalize(item.Parent(), PathKind::Folder);
     while (p.ok) {
-        if (withinAnswers_) {
-            auto it = withinAnswers_->find(wKey + upper(p.path));
-            if (it != withinAnswers_->end()) {
-                answer = it->second;
-                known = true;
-                break;
-            }
-            passed.push_back(wKey + upper(p.path));
+        std::wstring key = UpperCase(p.path);
+        if (auto it = wanted.passed.find(key); it != wanted.passed.end()) {
+            answer = it->second;
+            known = true;
+            break;
         }
+        passed.push_back(std::move(key));
         auto info = QueryItem(p.Extended());
         if (!info) {
             answer = L"its folder cannot be read";
             known = true;
             break;
         }
-        if (info->id == wInfo->id) {
+        if (info->id == *wanted.id) {
             known = true;
             break;
         }
@@ -745,13 +218,12 @@ std::wstring RemovalGate::CheckWithinSlow(const CanonicalPath& item, const std::
         p = Canonicalize(p.Parent(), PathKind::Folder);
     }
     if (!known) answer = L"it is not inside " + w.path;
-    if (withinAnswers_)
-        for (const auto& k : passed) withinAnswers_->emplace(k, answer);
+    for (const auto& k : passed) wanted.passed.emplace(k, answer);
     return answer;
 }
 
 std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const std::wstring& within,
-                                                CanonicalPath& item, ItemInfo& info) {
+                                                CanonicalPath& item, ItemInfo& info, BatchCache& cache) {
     item = Canonicalize(given, PathKind::File);
     if (!item.ok) return Make(given, RemovalOutcome::Refused, item.reason);
     if (item.isRoot) return Make(given, RemovalOutcome::Refused, L"a drive root");
@@ -764,7 +236,8 @@ std::optional<RemovalResult> RemovalGate::Admit(const std::wstring& given, const
         return Make(given, RemovalOutcome::Refused, L"a folder (only files are removed one by one)");
     if (std::wstring why = set_->Check(item, info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
     if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+        if (std::wstring why = CheckWithin(item, within, cache); !why.empty())
+            return Make(given, RemovalOutcome::Refused, why);
     }
     return std::nullopt;
 }
@@ -781,7 +254,9 @@ RemovalResult RemovalGate::RemoveEmptyFolder(const std::wstring& given, const st
     if (info->IsLink()) return Make(given, RemovalOutcome::Refused, L"a link is not removed as a folder");
     if (std::wstring why = set_->Check(item, *info); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
     if (!within.empty()) {
-        if (std::wstring why = CheckWithin(item, within); !why.empty()) return Make(given, RemovalOutcome::Refused, why);
+        BatchCache cache;
+        if (std::wstring why = CheckWithin(item, within, cache); !why.empty())
+            return Make(given, RemovalOutcome::Refused, why);
     }
     // The system removes only an empty folder: one that holds anything stays, with its reason.
     if (!::RemoveDirectoryW(item.Extended().c_str())) return Failure(given, ::GetLastError());
@@ -792,7 +267,8 @@ RemovalResult RemovalGate::Act(Action action, const std::wstring& given, const s
                                const std::wstring& folder, bool renameOnCollision, bool makeFolder) {
     CanonicalPath item;
     ItemInfo info;
-    if (auto refused = Admit(given, within, item, info)) return *refused;
+    BatchCache cache;
+    if (auto refused = Admit(given, within, item, info, cache)) return *refused;
     if (action == Action::Delete) return DeleteItem(item, info, given);
     if (action == Action::Recycle) return RecycleItem(item, info, given);
     return MoveItem(item, info, given, folder, renameOnCollision, makeFolder);
@@ -814,19 +290,8 @@ std::vector<RemovalResult> RemovalGate::MoveFiles(const std::vector<RemovalReque
 std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
                                                    const std::wstring& folder, bool renameOnCollision,
                                                    bool makeFolder) {
-    std::unordered_map<std::wstring, std::wstring> answers;
-    struct Batch {
-        std::unordered_map<std::wstring, std::wstring>*& slot;
-        ~Batch() { slot = nullptr; }
-    } batch{withinAnswers_};
-    withinAnswers_ = &answers;
-
+    BatchCache cache;
     std::vector<RemovalResult> results(files.size());
-    struct Admitted {
-        size_t index;
-        CanonicalPath item;
-        ItemInfo info;
-    };
     std::vector<Admitted> toRecycle;
     // A folder with several of the files is listed once; a file alone in its folder is looked up.
     std::vector<CanonicalPath> items(files.size());
@@ -848,7 +313,7 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
         if (item.ok && !item.isRoot) {
             auto l = listings.find(item.Parent());
             if (l != listings.end()) {
-                auto e = l->second.find(UpperName(item.Name()));
+                auto e = l->second.find(UpperCase(item.Name()));
                 if (e != l->second.end() && e->second.unique) listed = &e->second;
             } else if (ListExact(item, exact)) {
                 listed = &exact;
@@ -860,10 +325,10 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
             info.attributes = listed->attributes;
             info.size = listed->size;
             if (!files[i].within.empty())
-                if (std::wstring why = CheckWithin(item, files[i].within); !why.empty())
+                if (std::wstring why = CheckWithin(item, files[i].within, cache); !why.empty())
                     refused = Make(given, RemovalOutcome::Refused, why);
         } else {
-            refused = Admit(given, files[i].within, item, info);
+            refused = Admit(given, files[i].within, item, info, cache);
         }
         if (refused) {
             results[i] = *refused;
@@ -881,37 +346,69 @@ std::vector<RemovalResult> RemovalGate::ActOnFiles(Action action, const std::vec
                 toRecycle.push_back({i, std::move(item), info});
         }
     }
-    if (toRecycle.empty()) return results;
+    if (!toRecycle.empty()) RecycleBatch(toRecycle, files, results);
+    return results;
+}
 
-    // The shell takes the lot in one call.
-    std::vector<std::wstring> paths;
-    for (const auto& a : toRecycle) paths.push_back(a.item.path);
-    ShellRecycle(paths);
-    // What is left is seen in one listing of each folder that held several of the files (a name
-    // still listed in any letter case counts as left: that file is then tried on its own). A
-    // listing that came back empty may have failed, so those files are looked up one by one.
-    std::unordered_map<std::wstring, size_t> recycledPerFolder;
-    for (const auto& a : toRecycle) ++recycledPerFolder[a.item.Parent()];
-    std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>> after;
-    for (const auto& [f, count] : recycledPerFolder)
-        if (count >= 4)
-            if (auto listing = ListFolder(f); !listing.empty()) after.emplace(f, std::move(listing));
-    for (auto& a : toRecycle) {
+void RemovalGate::RecycleBatch(std::vector<Admitted>& admitted, const std::vector<RemovalRequest>& files,
+                               std::vector<RemovalResult>& results) {
+    // The shell takes the lot in one call. Another start of the program may be removing the
+    // same files: what is still there is looked at under the lock every start takes for this
+    // call, so a file gone by then was removed by someone else and is reported Vanished, and a
+    // file gone after the call went with it. (The shell would also refuse the whole call for one
+    // missing file, and report a missing file's recycling as its own failure.)
+    // One listing of each folder that holds several of the files (a name still listed in any
+    // letter case counts as there); the others are looked up one by one, and so are the files of
+    // a folder whose listing came back empty, which may have failed.
+    using Listings = std::unordered_map<std::wstring, std::unordered_map<std::wstring, ListedItem>>;
+    auto listFolders = [&] {
+        std::unordered_map<std::wstring, size_t> perFolder;
+        for (const auto& a : admitted) ++perFolder[a.item.Parent()];
+        Listings listed;
+        for (const auto& [f, count] : perFolder)
+            if (count >= 4)
+                if (auto listing = ListFolder(f); !listing.empty()) listed.emplace(f, std::move(listing));
+        return listed;
+    };
+    auto present = [](const Admitted& a, const Listings& listed) {
+        auto l = listed.find(a.item.Parent());
+        return l != listed.end() ? l->second.count(UpperCase(a.item.Name())) > 0
+                                 : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    int rc = 0;
+    bool alone = false;
+    {
+        ProcessLock turn(kRecycleLockName, kRemovalLockWaitMs);
+        alone = turn.Held();
+        auto before = listFolders();
+        std::vector<std::wstring> paths;
+        for (auto& a : admitted) {
+            a.gone = !present(a, before);
+            if (a.gone) results[a.index] = Make(files[a.index].path, RemovalOutcome::Vanished);
+            else paths.push_back(a.item.path);
+        }
+        if (!paths.empty()) rc = ShellRecycle(paths);
+    }
+    // What is left is seen the same way: a file still there is then tried on its own.
+    auto after = listFolders();
+    for (auto& a : admitted) {
+        if (a.gone) continue;
         const std::wstring& given = files[a.index].path;
-        auto listed = after.find(a.item.Parent());
-        const bool left = listed != after.end()
-                              ? listed->second.count(UpperName(a.item.Name())) > 0
-                              : ::GetFileAttributesW(a.item.Extended().c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (left) {
+        if (present(a, after)) {
             // Still there: the shell may have stopped at another file; this one on its own says why.
             results[a.index] = RecycleItem(a.item, a.info, given);
+            continue;
+        }
+        // Without the lock a failed call leaves it open who took a file that is gone: it is not
+        // counted as this call's.
+        if (rc != 0 && !alone) {
+            results[a.index] = Make(given, RemovalOutcome::Vanished);
             continue;
         }
         RemovalResult r = Make(given, RemovalOutcome::Recycled);
         r.size = a.info.size;
         results[a.index] = std::move(r);
     }
-    return results;
 }
 
 RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& infoIn, const std::wstring& given,
@@ -939,16 +436,7 @@ RemovalResult RemovalGate::MoveItem(const CanonicalPath& item, const ItemInfo& i
     };
     if (taken(name)) {
         if (!renameOnCollision) return Make(given, RemovalOutcome::Refused, L"the move-to folder holds a file of that name");
-        size_t dot = name.find_last_of(L'.');
-        std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
-        std::wstring ext = dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot);
-        for (int n = 2;; ++n) {
-            std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + ext;
-            if (!taken(candidate)) {
-                name = candidate;
-                break;
-            }
-        }
+        name = FreeName(name, taken);
     }
     CanonicalPath target = Canonicalize(destBase + name, PathKind::File);
     if (!::MoveFileExW(item.Extended().c_str(), target.Extended().c_str(), MOVEFILE_COPY_ALLOWED))
@@ -999,56 +487,76 @@ RemovalResult RemovalGate::RecycleItem(const CanonicalPath& item, const ItemInfo
         return DeleteItem(item, info, given);   // reported as deleted, never as recycled
     }
     bool aborted = false;
-    int rc = ShellRecycle({item.path}, &aborted);
     const std::wstring ext = item.Extended();
+    int rc = 0;
+    bool alone = false;
+    {
+        // As for a batch: a file gone before the shell's call was removed by someone else, and
+        // the shell's "recycling" of a missing file is no removal of this program's.
+        ProcessLock turn(kRecycleLockName, kRemovalLockWaitMs);
+        alone = turn.Held();
+        if (::GetFileAttributesW(ext.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            DWORD e = ::GetLastError();
+            if (IsGoneError(e)) return Make(given, RemovalOutcome::Vanished);
+        }
+        rc = ShellRecycle({item.path}, &aborted);
+    }
     if (::GetFileAttributesW(ext.c_str()) != INVALID_FILE_ATTRIBUTES) {
         DWORD e = rc ? static_cast<DWORD>(rc) : ERROR_ACCESS_DENIED;
         RemovalResult r = Make(given, RemovalOutcome::Failed, L"the recycle bin refused it", e);
         if (aborted) r.reason = L"the recycle bin refused it (aborted)";
         return r;
     }
+    if (rc != 0 && !alone) return Make(given, RemovalOutcome::Vanished);
     RemovalResult r = Make(given, RemovalOutcome::Recycled);
     r.size = info.size;
     return r;
 }
 
-std::wstring RemovalGate::CheckFolderInfo(const std::wstring& folder, CanonicalPath& c, ItemInfo& info) {
+RemovalGate::FolderVerdict RemovalGate::CheckFolderInfo(const std::wstring& folder, CanonicalPath& c, ItemInfo& info) {
     c = Canonicalize(folder, PathKind::Folder);
-    if (!c.ok) return c.reason;
+    if (!c.ok) return {FolderRefusal::BadSpelling, c.reason};
     auto queried = QueryItem(c.Extended());
-    if (!queried) return L"the folder does not exist";
+    if (!queried) return {FolderRefusal::Missing, L"the folder does not exist"};
     info = *queried;
     info.attributes |= ListedAttributes(c.Extended()) & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!info.IsFolder()) return L"not a folder";
-    if (info.IsLink()) return L"a link (never entered)";
-    return set_->Check(c, info);
+    if (!info.IsFolder()) return {FolderRefusal::NotAFolder, L"not a folder"};
+    if (info.IsLink()) return {FolderRefusal::Link, L"a link (never entered)"};
+    if (std::wstring why = set_->Check(c, info); !why.empty()) return {FolderRefusal::Protected, why};
+    return {};
+}
+
+RemovalGate::FolderVerdict RemovalGate::CheckToEmpty(const std::wstring& folder, CanonicalPath& c) {
+    ItemInfo info;
+    FolderVerdict verdict = CheckFolderInfo(folder, c, info);
+    if (verdict.code != FolderRefusal::None) return verdict;
+    if (std::wstring why = set_->CheckEmptying(c, info); !why.empty()) return {FolderRefusal::Protected, why};
+    return {};
 }
 
 std::wstring RemovalGate::CheckFolder(const std::wstring& folder, CanonicalPath* canonical) {
     CanonicalPath c;
     ItemInfo info;
-    std::wstring why = CheckFolderInfo(folder, c, info);
+    FolderVerdict verdict = CheckFolderInfo(folder, c, info);
     if (canonical) *canonical = c;
-    return why;
+    return verdict.text;
 }
 
 std::wstring RemovalGate::CheckFolderToEmpty(const std::wstring& folder, CanonicalPath* canonical) {
     CanonicalPath c;
-    ItemInfo info;
-    std::wstring why = CheckFolderInfo(folder, c, info);
+    FolderVerdict verdict = CheckToEmpty(folder, c);
     if (canonical) *canonical = c;
-    if (!why.empty()) return why;
-    return set_->CheckEmptying(c, info);
+    return verdict.text;
 }
 
 EmptyFolderResult RemovalGate::EmptyFolder(const std::wstring& folder, bool recycle) {
     EmptyFolderResult out;
     out.folder.path = folder;
     CanonicalPath c;
-    std::wstring why = CheckFolderToEmpty(folder, &c);
-    if (!why.empty()) {
-        out.folder.outcome = why == L"the folder does not exist" ? RemovalOutcome::Vanished : RemovalOutcome::Refused;
-        out.folder.reason = why;
+    FolderVerdict verdict = CheckToEmpty(folder, c);
+    if (verdict.code != FolderRefusal::None) {
+        out.folder.outcome = verdict.code == FolderRefusal::Missing ? RemovalOutcome::Vanished : RemovalOutcome::Refused;
+        out.folder.reason = verdict.text;
         return out;
     }
     EmptyInto(c, recycle, out);

@@ -1,18 +1,9 @@
 // The removal gate: the one way the program deletes, recycles, moves or empties anything.
 //
 // Every path a caller hands in is first reduced to the exact item the system will act on, and
-// refused when it is not a plain absolute path:
-//   - accepted spellings: "X:\a\b", "\\server\share\a\b" and their "\\?\" forms;
-//   - refused: empty text, relative ("a\b", ".\a") and drive-relative ("C:a", "\a") paths,
-//     device paths ("\\.\...", "\\?\GLOBALROOT\...", "\\?\Volume{...}"), wildcards, control
-//     characters, forward slashes, stream names ("a.txt:s"), empty components ("C:\\windows"),
-//     "." and ".." components, and folder parts ending in a dot or a blank ("C:\windows.\x"),
-//     which the system would silently read as another folder.
-//   - a file's own name may end in a dot or a blank: "report.txt." is acted on exactly, never
-//     confused with "report.txt", because the gate only ever acts through "\\?\" paths.
-//   - short (8.3) spellings are expanded to the long form.
-// The item is then identified by its volume serial number and file index and compared with the
-// protected folders (ProtectedFolders): a protected folder, any folder above one and any drive
+// refused when it is not a plain absolute path (Canonicalize, core/canonical.h). The item is then
+// identified by its volume serial number and file index and compared with the protected folders
+// (ProtectedFolders, core/protectedset.h): a protected folder, any folder above one and any drive
 // root is never emptied, walked for removal or removed, whatever its spelling. A link
 // (junction, symbolic link, mount point) is removed as a link and never entered.
 //
@@ -26,98 +17,25 @@
 // recycled, moved, refused (with the reason), failed (with the system's error) or vanished
 // (gone before the gate came to it). A permanent deletion is never reported as recycled: when
 // the recycle bin cannot take an item (no bin for that drive, the bin is switched off, the file
-// is larger than the bin allows, a name the shell cannot handle) the gate asks the caller's
-// OnNotRecyclable first: an interactive caller asks the user, an unattended one keeps the file
-// and logs the reason (the default).
+// is larger than the bin allows, a name the shell cannot handle; see core/recycleprobe.h) the
+// gate asks the caller's OnNotRecyclable first: an interactive caller asks the user, an
+// unattended one keeps the file and logs the reason (the default).
+//
+// This header brings its parts with it: a caller includes only core/removal.h.
 //
 // Window-free: Win32 and the standard library only.
 #pragma once
 #include <windows.h>
+#include "core/canonical.h"
 #include "core/fileid.h"
+#include "core/protectedset.h"
+#include "core/recycleprobe.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
-
-// --- canonical paths -----------------------------------------------------------------------------
-
-enum class PathKind {
-    File,     // the last part names the item itself: it may end in a dot or a blank
-    Folder,   // every part is a folder: none may end in a dot or a blank
-};
-
-struct CanonicalPath {
-    bool ok = false;
-    std::wstring path;     // "X:\a\b" or "\\server\share\a": long form, no trailing backslash
-                           // (a drive root keeps its backslash: "X:\")
-    std::wstring reason;   // why the text was refused (when !ok)
-    bool isRoot = false;   // a drive root or the root of a share
-    // The "\\?\" form the system is handed.
-    std::wstring Extended() const;
-    // The folder that holds the item ("" for a root).
-    std::wstring Parent() const;
-    std::wstring Name() const;
-};
-
-// The exact item a path names, or the reason it is refused (see the top of this file). Never
-// resolved against the current folder.
-CanonicalPath Canonicalize(const std::wstring& path, PathKind kind);
-
-// --- the protected set ---------------------------------------------------------------------------
-
-// Folders that are never emptied, walked for removal or removed. A protected folder protects
-// itself and every folder above it (by identity, also through the host path it really lives
-// at); drive roots are always protected.
-class ProtectedFolders {
-public:
-    // The real folders of this machine and user: the Windows and system folders, Program Files
-    // and its 32-bit twin, ProgramData, the profiles folder and every profile root, the user's
-    // profile, application data (roaming and local), the program's own folder, and each folder
-    // of a person's own files by its own known folder (Documents, Pictures, Music, Videos,
-    // Downloads, Desktop, Favorites, and their public twins). The Windows folders, Program
-    // Files, ProgramData and a person's own folders are never emptied, nor anything inside them,
-    // except the Windows folder's own temporary folder.
-    static ProtectedFolders FromSystem();
-    // The set every caller that is handed no set uses: FromSystem(), built once (again when the
-    // program folder changes), unless a test installed another one.
-    static std::shared_ptr<const ProtectedFolders> ForThisProcess();
-    // Tests: the set ForThisProcess() answers from now on; nullptr restores the real one.
-    static void SetForThisProcess(std::shared_ptr<const ProtectedFolders> set);
-
-    // Protects the folder and every folder above it. A folder that does not exist adds nothing.
-    void Add(const std::wstring& folder);
-    // Protects the folder (as Add) and every folder directly inside it (the profiles folder).
-    void AddWithChildren(const std::wstring& folder);
-    // Protects the folder (as Add) and besides never lets it, or any folder inside it, be
-    // emptied as a whole. A folder that does not exist adds nothing.
-    void AddNeverEmptied(const std::wstring& folder);
-    // A folder inside a never-emptied one that may be emptied all the same, with every folder
-    // inside it (the Windows folder's own temporary folder). It is not protected by this.
-    void AddEmptyingException(const std::wstring& folder);
-    // The folders as added (for messages and tests).
-    const std::vector<std::wstring>& Folders() const { return folders_; }
-
-    bool Contains(const FileId& id) const { return ids_.count(id) != 0; }
-    // Why the item may not be emptied, walked for removal or removed; empty when it may.
-    std::wstring Check(const CanonicalPath& item, const ItemInfo& info) const;
-    // Why every file of the folder may not be taken: Check, or the folder is, or lies inside, a
-    // never-emptied folder (by identity, up through its folders and through the place it
-    // really lives at) and no emptying exception comes first on the way up. Empty when it may.
-    std::wstring CheckEmptying(const CanonicalPath& folder, const ItemInfo& info) const;
-
-private:
-    void AddChain(const std::wstring& folder);
-    // The identities of the folder and of the place it really lives at.
-    std::vector<FileId> IdsOf(const CanonicalPath& folder) const;
-    std::unordered_set<FileId, FileIdHash> ids_;
-    std::unordered_map<FileId, std::wstring, FileIdHash> names_;   // what each id protects
-    std::unordered_set<FileId, FileIdHash> neverEmptied_, emptyingExceptions_;
-    std::vector<std::wstring> folders_;
-};
 
 // --- results ---------------------------------------------------------------------------------------
 
@@ -150,14 +68,6 @@ std::wstring DescribeOutcome(const RemovalResult& r);
 // What to do with an item the recycle bin cannot take.
 enum class NotRecyclableChoice { Keep, DeletePermanently };
 using NotRecyclableQuestion = std::function<NotRecyclableChoice(const std::wstring& path, const std::wstring& why)>;
-
-// Why the recycle bin cannot take the item (a canonical, existing file); empty when it can.
-using RecycleProbe = std::function<std::wstring(const CanonicalPath& item, const ItemInfo& info)>;
-// The probe of this platform: on Windows the drive must be a fixed local disk whose bin is not
-// switched off and large enough for the file; under Wine (whose shell recycles into the trash
-// folder of the user's home) the file must be renameable into that trash, that is on the same
-// host file system; everywhere the shell must be able to name the item exactly.
-std::wstring PlatformRecycleProbe(const CanonicalPath& item, const ItemInfo& info);
 
 // The result of emptying a folder: every item inside it that was acted on, refused or failed.
 struct EmptyFolderResult {
@@ -235,27 +145,41 @@ public:
 
 private:
     enum class Action { Delete, Recycle, Move };
+    // What one call learns once and reuses for each of its files (CheckWithin's answers).
+    struct BatchCache;
+    // A file of a batch that passed every check and waits for the shell's recycle bin.
+    struct Admitted;
+    // Why a folder is refused, for the gate's own decisions; the text says it in the logs.
+    enum class FolderRefusal { None, BadSpelling, Missing, NotAFolder, Link, Protected };
+    struct FolderVerdict {
+        FolderRefusal code = FolderRefusal::None;
+        std::wstring text;   // empty when code is None
+    };
+
     RemovalResult Act(Action action, const std::wstring& path, const std::wstring& within, const std::wstring& folder,
                       bool renameOnCollision, bool makeFolder);
     // The checks every action makes first: a refusal or failure, or nothing when the item may
     // be acted on (item and info then describe it).
     std::optional<RemovalResult> Admit(const std::wstring& given, const std::wstring& within, CanonicalPath& item,
-                                       ItemInfo& info);
+                                       ItemInfo& info, BatchCache& cache);
     RemovalResult MoveItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given,
                            const std::wstring& folder, bool renameOnCollision, bool makeFolder);
     std::vector<RemovalResult> ActOnFiles(Action action, const std::vector<RemovalRequest>& files,
                                           const std::wstring& folder, bool renameOnCollision, bool makeFolder);
+    // Hands the admitted files of a batch to the shell's recycle bin in one call; a file that
+    // call left in place is tried again on its own (RecycleItem). Fills their results.
+    void RecycleBatch(std::vector<Admitted>& admitted, const std::vector<RemovalRequest>& files,
+                      std::vector<RemovalResult>& results);
     // Checks the item against `within`: empty when it is inside, through no link.
-    std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within);
-    std::wstring CheckWithinSlow(const CanonicalPath& item, const std::wstring& within);
+    std::wstring CheckWithin(const CanonicalPath& item, const std::wstring& within, BatchCache& cache);
+    std::wstring CheckWithinSlow(const CanonicalPath& item, const std::wstring& within, BatchCache& cache);
     RemovalResult DeleteItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     RemovalResult RecycleItem(const CanonicalPath& item, const ItemInfo& info, const std::wstring& given);
     void EmptyInto(const CanonicalPath& folder, bool recycle, EmptyFolderResult& out);
     // CheckFolder, also answering what the system says about the folder.
-    std::wstring CheckFolderInfo(const std::wstring& folder, CanonicalPath& canonical, ItemInfo& info);
+    FolderVerdict CheckFolderInfo(const std::wstring& folder, CanonicalPath& canonical, ItemInfo& info);
+    // CheckFolderToEmpty with its code.
+    FolderVerdict CheckToEmpty(const std::wstring& folder, CanonicalPath& canonical);
 
     std::shared_ptr<const ProtectedFolders> set_;
-    // During a batch: CheckWithin's answer per (folder of the file, within).
-    std::unordered_map<std::wstring, std::wstring>* withinAnswers_ = nullptr;
 };
-

@@ -1,10 +1,9 @@
 #include "core/runerrors.h"
 #include <windows.h>
-#include <shlobj.h>
-#include "core/common.h"
 #include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/proclock.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 
@@ -24,8 +23,10 @@ bool AppendLine(const std::wstring& path, const std::wstring& text) {
     // Creates the missing folders from the top down; existing ones are left as they are.
     for (size_t i = folder.find(L'\\', 3); i != std::wstring::npos; i = folder.find(L'\\', i + 1))
         ::CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
-    UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Runs of other tasks may write the same file at the same moment: one line, one write, in turn.
+    ProcessLock turn(L"Log:" + path, kShortLockWaitMs);
+    UniqueHandle h(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return false;
     std::string line = ToAnsi(text) + "\r\n";
     DWORD written = 0;
@@ -83,9 +84,9 @@ bool RunFailed() { return g_run.failed; }
 
 std::wstring RunErrorLogPath() {
     if (!g_errorLogOverride.empty()) return g_errorLogOverride;
-    std::wstring base = ShellFolderPath(CSIDL_LOCAL_APPDATA);
-    if (base.empty()) base = ExcludeTrailingBackslash(ProgramFolder());
-    return IncludeTrailingBackslash(base) + L"Ostrel\\Kestrune\\" + kRunErrorLogName;
+    std::wstring folder = UserDataFolder();
+    if (folder.empty()) folder = ProgramFolder() + L"Ostrel\\Kestrune\\";
+    return folder + kRunErrorLogName;
 }
 
 void SetRunErrorLogOverride(const std::wstring& path) { g_errorLogOverride = path; }

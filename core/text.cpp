@@ -41,6 +41,12 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
+bool StartsWithText(const std::wstring& s, const std::wstring& prefix) {
+    return s.size() >= prefix.size() &&
+           ::CompareStringOrdinal(s.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring Trim(const std::wstring& s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] <= L' ') ++b;

@@ -13,6 +13,7 @@ std::wstring LowerCase(const std::wstring& s);
 int CompareTextLocale(const std::wstring& a, const std::wstring& b);
 int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
 bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
+bool StartsWithText(const std::wstring& s, const std::wstring& prefix);   // the same, on s's start
 std::wstring Trim(const std::wstring& s);
 
 // --- code pages ------------------------------------------------------------------------------

@@ -345,7 +345,8 @@ void TfrmLogs::RunMenuCommand(UINT id) {
 
 // --- statistics -------------------------------------------------------------------------------
 void TfrmLogs::GetStats() {
-    LogStatistics s = ReadStatistics();
+    std::vector<std::wstring> unreadable;
+    LogStatistics s = ReadStatistics(&unreadable);
     lblJRemoved.SetText(CountText(s.junkFiles));
     lblJFreed.SetText(SpaceText(s.junkBytes));
     lblEFreed.SetText(SpaceText(s.eraserBytes));
@@ -359,6 +360,10 @@ void TfrmLogs::GetStats() {
     lblHFreed.SetText(SpaceText(s.HistoricalBytes()));
     sb.SetPanelText(0, L"Total Files Removed: " + CountText(s.HistoricalFiles()));
     sb.SetPanelText(1, L"Total Space Freed: " + SpaceText(s.HistoricalBytes()));
+    // Counters another program left without a number: the rest is shown, and they are named once.
+    if (!unreadable.empty() && unreadable != statsReported_)
+        ui::MessageBox(UnreadableCountersText(unreadable), ui::ApplicationTitle(), ui::MsgIcon::Warning);
+    statsReported_ = unreadable;
 }
 
 void TfrmLogs::ResetItem(StatGroup group) {

@@ -102,6 +102,7 @@ public:
 
     // Operations.
     void GetStats();
+    std::vector<std::wstring> statsReported_;   // counters without a number, already named
     void RefreshAll();                 // "&Refresh Data" (F5)
     void LoadPage(LogPage& page);      // loads its panes unless it is marked as loaded
     void DoRefresh(LogPage& page, ui::Edit& pane, const std::wstring& file);

@@ -1,4 +1,5 @@
-// The kind of a program file: MS-DOS, 16-bit, 32-bit or 64-bit Windows, batch file, setup script.
+// The kind of a program file: MS-DOS, 16-bit, 32-bit or 64-bit Windows, batch file, setup script;
+// and the strings of its version resource.
 #pragma once
 #include <string>
 
@@ -12,3 +13,7 @@ std::wstring ExeTypeText(int code);
 std::wstring ExeTypeText(int code, const std::wstring& path);
 // Whether the file is a PE image with the 64-bit optional header (PE32+).
 bool IsPe32Plus(const std::wstring& path);
+
+// A string of the file's version resource ("FileVersion", "ProductVersion", "ProductName", ...)
+// from its first translation; empty when there is none.
+std::wstring FileVersionString(const std::wstring& path, const std::wstring& name);

@@ -14,7 +14,7 @@ public:
     ui::Panel body{*this, 0, 0, 470, 396};
     ui::Label lblText{body, 12, 10, 450, 16, L"Use the options below to specify when this maintenance is to be performed."};
     ui::GroupBox gbTimed{body, 12, 32, 446, 180, L"Timed Intervals"};
-    ui::RadioButton optMinutes{body, 24, 54, 70, 20, L"&Every...", true};
+    ui::RadioButton optMinutes{body, 24, 54, 70, 20, L"&Every...", {.startsGroup = true}};
     ui::NumEdit meMins{body, 100, 53, 50, 22, 1, 59, 30};
     ui::Label lblMins{body, 156, 57, 200, 16, L"Minutes"};
     ui::RadioButton optHours{body, 24, 84, 70, 20, L"Every..."};
@@ -25,11 +25,11 @@ public:
     ui::RadioButton optDays{body, 24, 114, 70, 20, L"Every..."};
     ui::NumEdit meDays{body, 100, 113, 50, 22, 1, 99, 5};
     ui::Label lblDays{body, 156, 117, 160, 16, L"Days at the following time:"};
-    ui::DateTimePicker dt1{body, 318, 113, 100, 22, true};
+    ui::DateTimePicker dt1{body, 318, 113, 100, 22, {.timeOnly = true}};
     ui::RadioButton optWeeks{body, 24, 144, 70, 20, L"Every..."};
     ui::NumEdit meWeeks{body, 100, 143, 50, 22, 1, 99, 1};
     ui::Label lblWeeks{body, 156, 147, 110, 16, L"Weeks starting on "};
-    ui::ComboBox cbDays{body, 268, 143, 120, 200, true};
+    ui::ComboBox cbDays{body, 268, 143, 120, 200, {.dropDownList = true}};
     ui::RadioButton optMonths{body, 24, 174, 70, 20, L"Every..."};
     ui::NumEdit meMonths{body, 100, 173, 50, 22, 1, 99, 1};
     ui::Label lblMonths{body, 156, 177, 140, 16, L"Months starting on day"};
@@ -42,9 +42,9 @@ public:
 
     ui::GroupBox gbNext{body, 12, 298, 446, 52, L"Next Run Date and Time"};
     ui::Label lblOn{body, 24, 322, 24, 16, L"On"};
-    ui::DateTimePicker dtDate{body, 50, 318, 130, 22, false};
+    ui::DateTimePicker dtDate{body, 50, 318, 130, 22};
     ui::Label lblAt{body, 190, 322, 20, 16, L"at"};
-    ui::DateTimePicker dtTime{body, 212, 318, 110, 22, true};
+    ui::DateTimePicker dtTime{body, 212, 318, 110, 22, {.timeOnly = true}};
 
     ui::Button cmdOK{body, 222, 360, 75, 25, L"&OK"};
     ui::Button cmdCancel{body, 303, 360, 75, 25, L"&Cancel"};

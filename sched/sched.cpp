@@ -3,7 +3,9 @@
 #include "core/common.h"
 #include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
+#include "core/logs.h"
 #include "core/paths.h"
+#include "core/proclock.h"
 #include "core/registry.h"
 #include "core/runerrors.h"
 #include "core/shellopen.h"
@@ -356,6 +358,19 @@ int RunScheduledTask(SchedTask task) {
         brokenSwitch = true;
     }
     static const wchar_t* const names[] = {L"Junk Files", L"Privacy", L"Registry Cleaner"};
+    // One run of a task at a time: a start while the last run of the same task still works (a
+    // short interval over a large disk, a Run entry beside the resident scheduler) says so in
+    // the task's log and ends, leaving the task's files, counters and times to that run.
+    ProcessLock taskTurn(std::wstring(L"Task:") + names[static_cast<int>(task)], 0);
+    if (!taskTurn.Held()) {
+        if (logEvents) {
+            try {
+                WriteLogLine(TaskInfo(task).logFile, kTaskAlreadyRunningPrefix + TimestampNow());
+            } catch (...) {
+            }
+        }
+        return 0;
+    }
     BeginRunErrors(names[static_cast<int>(task)], logEvents ? TaskInfo(task).logFile : L"");
     {
         ui::UnattendedDialogs quiet([](const ui::DialogRequest& r) { ReportRunError(r.text); });

@@ -102,7 +102,11 @@ private:
 void ShowScheduler();
 // "/CLEANJUNK", "/CLEANHISTORY", "/REGISTRYCLEAN": the task's unattended run on a hidden
 // scheduling window; answers the exit status: 0, or 1 when the run recorded an error.
+// A start while another run of the same task has not ended does nothing but write the line
+// kTaskAlreadyRunningPrefix + timestamp to the task's log (when it logs), and ends with 0.
 int RunScheduledTask(SchedTask task);
+inline constexpr const wchar_t* kTaskAlreadyRunningPrefix =
+    L"  Not started again: the previous run of this task has not ended yet: ";
 
 // The default "&Define Actions..." action: the tool window with the caption prefix, modal.
 void OpenToolForScheduledActions(SchedTask task);

@@ -102,18 +102,43 @@ void ListView::RedrawRow(int index) {
     if (hwnd_ && index >= 0 && static_cast<size_t>(index) < shownCount_) ListView_RedrawItems(hwnd_, index, index);
 }
 
-// A path that does not fit the column, with "..." in its middle; as it is when it fits.
+// A path that does not fit the column, with "..." in its middle; as it is when it fits. Its first
+// part ("C:\", "HKEY_LOCAL_MACHINE\") stays, and as many of its last parts as there is room for:
+// the folders nearest the file tell rows apart ("C:\...\Programs\StartUp\My.Tool.lnk").
 static std::wstring CompactPath(HWND lv, const std::wstring& text, int width) {
     if (width <= 0 || text.empty() || text.size() >= 4096) return text;
     HDC dc = ::GetDC(lv);
     if (!dc) return text;
     HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(lv, WM_GETFONT, 0, 0)));
-    std::vector<wchar_t> buf(std::max<size_t>(text.size() + 1, MAX_PATH), L'\0');
-    std::copy(text.begin(), text.end(), buf.begin());
-    ::PathCompactPathW(dc, buf.data(), static_cast<UINT>(width));
+    auto fits = [dc, width](const std::wstring& s) {
+        SIZE size{};
+        return ::GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size) && size.cx <= width;
+    };
+    std::wstring result = text;
+    size_t last = text.find_last_of(L'\\');
+    if (!fits(text) && last != std::wstring::npos && last > 0) {
+        size_t first = text.find(L'\\');
+        std::wstring head = first > 0 && first < last ? text.substr(0, first + 1) + L"..." : std::wstring(L"...");
+        size_t tail = last;   // the tail starts at a backslash
+        if (!fits(head + text.substr(tail))) head = L"...";
+        if (fits(head + text.substr(tail))) {
+            for (size_t before = tail; before > first && before != std::wstring::npos;) {
+                before = text.find_last_of(L'\\', before - 1);
+                if (before == std::wstring::npos || before <= first || !fits(head + text.substr(before))) break;
+                tail = before;
+            }
+            result = head + text.substr(tail);
+        } else {
+            // Not even the file name fits: the file name, cut at its end.
+            std::vector<wchar_t> buf(std::max<size_t>(text.size() + 1, MAX_PATH), L'\0');
+            std::copy(text.begin(), text.end(), buf.begin());
+            ::PathCompactPathW(dc, buf.data(), static_cast<UINT>(width));
+            result = buf.data();
+        }
+    }
     ::SelectObject(dc, old);
     ::ReleaseDC(lv, dc);
-    return buf.data();
+    return result;
 }
 
 void ListView::SetPathColumn(int column) {
@@ -574,6 +599,8 @@ bool ListView::HandleContextMenu(int x, int y, bool fromKeyboard) {
     ContextMenu->Popup(hwnd_, x, y);
     return true;
 }
+
+bool ListView::HandleReturnKey() { return OnKeyDown && OnKeyDown(VK_RETURN); }
 
 bool ListView::HandleNotify(NMHDR* hdr, LRESULT& result) {
     switch (hdr->code) {

@@ -178,7 +178,6 @@ struct PanelOptions {
 class Panel : public Container {
 public:
     Panel(Container& parent, int x, int y, int w, int h, PanelOptions options = {});
-    Panel(Container& parent, int x, int y, int w, int h, bool border) : Panel(parent, x, y, w, h, PanelOptions{border}) {}
 };
 
 // A group box frame with a caption.
@@ -292,9 +291,6 @@ class RadioButton : public Control {
 public:
     RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption,
                 RadioButtonOptions options = {});
-    // The older form: group=true starts a new group.
-    RadioButton(Container& parent, int x, int y, int w, int h, const std::wstring& caption, bool group)
-        : RadioButton(parent, x, y, w, h, caption, RadioButtonOptions{group}) {}
     bool Checked() const;
     void SetChecked(bool checked);       // unchecks the others of its group
     std::function<void()> OnClick;
@@ -337,9 +333,6 @@ class Edit : public Control {
 public:
     // ui::Edit mmo{page, 8, 8, 300, 120, L"", {.multiline = true, .readOnly = true}};
     Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text = L"", EditOptions options = {});
-    // The older form with positional flags.
-    Edit(Container& parent, int x, int y, int w, int h, const std::wstring& text, bool multiline, bool readOnly = false)
-        : Edit(parent, x, y, w, h, text, EditOptions{multiline, readOnly}) {}
     void SetReadOnly(bool readOnly);
     std::function<void()> OnChange;
     bool HandleCommand(WORD code) override;
@@ -369,9 +362,6 @@ struct ComboBoxOptions {
 class ComboBox : public Control {
 public:
     ComboBox(Container& parent, int x, int y, int w, int h, ComboBoxOptions options = {});
-    // The older form: dropDownList=true picks from the list only.
-    ComboBox(Container& parent, int x, int y, int w, int h, bool dropDownList)
-        : ComboBox(parent, x, y, w, h, ComboBoxOptions{dropDownList}) {}
     void AddItem(const std::wstring& text);
     void Clear();
     int Count() const;
@@ -392,10 +382,7 @@ struct DateTimePickerOptions {
 };
 class DateTimePicker : public Control {
 public:
-    DateTimePicker(Container& parent, int x, int y, int w, int h, DateTimePickerOptions options);
-    // The older form: timeOnly=true makes a time picker.
-    DateTimePicker(Container& parent, int x, int y, int w, int h, bool timeOnly)
-        : DateTimePicker(parent, x, y, w, h, DateTimePickerOptions{timeOnly}) {}
+    DateTimePicker(Container& parent, int x, int y, int w, int h, DateTimePickerOptions options = {});
     SYSTEMTIME Value() const;
     void SetValue(const SYSTEMTIME& value);
     std::function<void()> OnChange;
@@ -553,6 +540,8 @@ public:
 
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     bool HandleContextMenu(int x, int y, bool fromKeyboard) override;
+    // Enter goes to OnKeyDown first: a list that acts on it keeps it from the default button.
+    bool HandleReturnKey() override;
     void Resized() override;
 
 protected:

@@ -24,29 +24,6 @@ std::wstring LowerAsciiLetters(const std::wstring& s) {
     return r;
 }
 
-std::wstring FileVersionString(const std::wstring& path, const std::wstring& name) {
-    DWORD handle = 0;
-    DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &handle);
-    if (size == 0) return std::wstring();
-    std::vector<BYTE> data(size);
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::wstring();
-    WORD* trans = nullptr;
-    UINT len = 0;
-    if (!::VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&trans), &len) ||
-        !trans || len < 4)
-        return std::wstring();
-    wchar_t hex[16];
-    std::swprintf(hex, 16, L"%.4x%.4x", trans[0], trans[1]);
-    std::wstring query = L"\\StringFileInfo\\" + std::wstring(hex) + L"\\" + name;
-    wchar_t* value = nullptr;
-    if (!::VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &len) || !value || len == 0)
-        return std::wstring();
-    std::wstring s(value, len);
-    size_t nul = s.find(L'\0');
-    if (nul != std::wstring::npos) s.resize(nul);
-    return s;
-}
-
 bool ParseListTime(const std::wstring& text, double& dateTime) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0;
     wchar_t tail[4] = {};
@@ -121,6 +98,12 @@ ui::ListViewOptions TFileListView::DefaultOptions() {
     o.multiSelect = true;
     o.rowSelect = true;
     o.showHeader = true;
+    return o;
+}
+
+ui::ListViewOptions TFileListView::ResultOptions() {
+    ui::ListViewOptions o = DefaultOptions();
+    o.ownerData = true;
     return o;
 }
 

@@ -9,15 +9,13 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "scan/Fexetype.h"
 #include "ui/ui.h"
 
 // The attribute text of a row: "R", "H", "S", "A" or a blank each, in that order.
 std::wstring AttributeText(DWORD attributes);
 // Lower-cases the letters A to Z only.
 std::wstring LowerAsciiLetters(const std::wstring& s);
-// A string of the file's version resource ("FileVersion", "ProductVersion", ...) from its first
-// translation; empty when there is none.
-std::wstring FileVersionString(const std::wstring& path, const std::wstring& name);
 // The time column read back ("yyyy/mm/dd" with an optional " hh:nn"); false when unreadable.
 bool ParseListTime(const std::wstring& text, double& dateTime);
 // The row comparison used when sorting by `column` (before the direction is applied).
@@ -65,6 +63,8 @@ public:
     bool SortAscending() const { return ascending_; }
 
     static ui::ListViewOptions DefaultOptions();
+    // The result list of a search, which may grow large: the default options with owner data.
+    static ui::ListViewOptions ResultOptions();
 
 protected:
     std::wstring CallbackText(int index, int column) override;

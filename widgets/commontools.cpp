@@ -1,5 +1,4 @@
 #include "widgets/commontools.h"
-#include "scan/SHFileOp.h"
 
 namespace {
 
@@ -208,19 +207,6 @@ Tcommontools::Tcommontools() {
 }
 
 Tcommontools::~Tcommontools() = default;
-
-TShellFileOp& Tcommontools::ShellFileOp1() {
-    if (!shellFileOp_) {
-        shellFileOp_ = std::make_unique<TShellFileOp>();
-        shellFileOp_->FilesOnly = true;
-        shellFileOp_->NoConfirmation = true;
-        shellFileOp_->RenameOnCollision = true;
-        shellFileOp_->AutoMakeDir = false;
-        shellFileOp_->Animate = false;
-        shellFileOp_->ClearOnAdd = false;
-    }
-    return *shellFileOp_;
-}
 
 Tcommontools& commontools() {
     if (!Instance()) Instance() = std::make_unique<Tcommontools>();

@@ -8,8 +8,6 @@
 #include <memory>
 #include "ui/ui.h"
 
-class TShellFileOp;
-
 // Images of the shared 16-pixel list ilCommon16.
 enum CommonImage {
     kImgScan = 0, kImgDelete = 1, kImgRecycle = 2, kImgExcluded = 3, kImgMoveTo = 4, kImgProperties = 5,
@@ -29,14 +27,9 @@ public:
     ui::ImageList ilIcons{16};
     // 32-pixel pictures of the removal-option panels, the magnifier and the help glyph.
     GdiObject<HBITMAP> imgRecycle, imgDelete, imgMoveTo, imgConfirm, imgMag, imgHelp16;
-    // The shared file operation (files only, no confirmation, rename on collision).
-    TShellFileOp& ShellFileOp1();
 
     // Draws one of the common images (also used for larger pictures).
     static void DrawImage(HDC dc, const RECT& rc, int image);
-
-private:
-    std::unique_ptr<TShellFileOp> shellFileOp_;
 };
 
 // The module of this run (created by the program entry, or on first use by tests).

@@ -1,12 +1,9 @@
 #include "widgets/help.h"
 #include <memory>
 #include "core/common.h"
+#include "core/paths.h"
 #include "widgets/Hint.h"
 #include "core/shellopen.h"
-
-#ifndef KES_VERSION_TEXT
-#define KES_VERSION_TEXT L"1.0.0"
-#endif
 
 const std::vector<HelpTopicText>& HelpTopics() {
     static const std::vector<HelpTopicText> topics = {
@@ -172,8 +169,10 @@ TfrmHelp::TfrmHelp() : ui::Form(L"Kestrune Help", 189, 209, ui::FormStyle::Popup
 }
 
 std::wstring TfrmHelp::AboutText() {
-    return std::wstring(L"Kestrune\r\nVersion ") + KES_VERSION_TEXT +
-           L"\r\n\r\nSystem maintenance for Windows.\r\n\r\nVisit the Kestrune web site now?";
+    // The logs, backups and reports of an installed copy are not beside the program: say where.
+    return std::wstring(L"Kestrune\r\nVersion ") + KES_VERSION_TEXT + L"\r\nCopyright (C) 2026 Ostrel" +
+           L"\r\n\r\nSystem maintenance for Windows.\r\n\r\nLogs, registry backups and reports:\r\n" +
+           ExcludeTrailingBackslash(DataFolder()) + L"\r\n\r\nVisit the Kestrune web site now?";
 }
 
 void TfrmHelp::imgAboutClick() {

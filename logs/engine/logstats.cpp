@@ -8,19 +8,34 @@
 #include "core/text.h"
 #include "core/winhandle.h"
 
-LogStatistics ReadStatistics() {
+LogStatistics ReadStatistics(std::vector<std::wstring>* unreadable) {
     LogStatistics s;
-    s.junkBytes = ReadCounter(L"JunkBytes");
-    s.junkFiles = ReadCounter(L"JunkFiles");
-    s.eraserBytes = ReadCounter(L"EraserBytes");
-    s.shortBytes = ReadCounter(L"ShortBytes");
-    s.shortFixed = ReadCounter(L"ShortFixed");
-    s.shortRemoved = ReadCounter(L"ShortRemoved");
-    s.uninItems = ReadCounter(L"UninItems");
-    s.dupeBytes = ReadCounter(L"DupeBytes");
-    s.dupeFiles = ReadCounter(L"DupeFiles");
-    s.regRefs = ReadCounter(L"RegRefs");
+    auto read = [&](const wchar_t* name, uint32_t& into) {
+        try {
+            into = ReadCounter(name);
+        } catch (const KesError&) {
+            into = 0;
+            if (unreadable) unreadable->push_back(name);
+        }
+    };
+    read(L"JunkBytes", s.junkBytes);
+    read(L"JunkFiles", s.junkFiles);
+    read(L"EraserBytes", s.eraserBytes);
+    read(L"ShortBytes", s.shortBytes);
+    read(L"ShortFixed", s.shortFixed);
+    read(L"ShortRemoved", s.shortRemoved);
+    read(L"UninItems", s.uninItems);
+    read(L"DupeBytes", s.dupeBytes);
+    read(L"DupeFiles", s.dupeFiles);
+    read(L"RegRefs", s.regRefs);
     return s;
+}
+
+std::wstring UnreadableCountersText(const std::vector<std::wstring>& names) {
+    std::wstring list;
+    for (const auto& n : names) list += (list.empty() ? L"\"" : L", \"") + n + L"\"";
+    if (names.size() == 1) return L"The statistic " + list + L" holds no number and is shown as 0 until it is reset.";
+    return L"These statistics hold no number and are shown as 0 until they are reset: " + list + L".";
 }
 
 std::wstring SpaceText(uint64_t bytes) {
@@ -50,7 +65,7 @@ void ResetStatistics(StatGroup group) {
 std::optional<std::wstring> FindLogFile(const std::wstring& fileName) {
     // Only a plain file name is looked up, never a path or a pattern.
     if (fileName.empty() || fileName.find_first_of(L"\\/:*?") != std::wstring::npos) return std::nullopt;
-    std::wstring folder = ProgramFolder();
+    std::wstring folder = DataFolder();
     WIN32_FIND_DATAW fd;
     FindHandle h(::FindFirstFileW((folder + L"*").c_str(), &fd));
     if (!h.valid()) return std::nullopt;
@@ -78,18 +93,26 @@ std::string ReadRest(HANDLE h) {
     return bytes;
 }
 
+std::wstring LogTextFromAnsi(const std::string& bytes) {
+    std::wstring text = FromAnsi(bytes);
+    // A damaged log may hold NUL bytes: a pane would end its text at the first one.
+    for (auto& c : text)
+        if (c == L'\0') c = L' ';
+    return text;
+}
+
 }  // namespace
 
 std::wstring ReadLogText(const std::wstring& path) {
     UniqueHandle h = OpenLogForReading(path);
-    return FromAnsi(ReadRest(h.get()));
+    return LogTextFromAnsi(ReadRest(h.get()));
 }
 
 std::wstring LogPaneText(const std::wstring& path, size_t maxBytes) {
     UniqueHandle h = OpenLogForReading(path);
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h.get(), &size) || static_cast<uint64_t>(size.QuadPart) <= maxBytes)
-        return FromAnsi(ReadRest(h.get()));
+        return LogTextFromAnsi(ReadRest(h.get()));
     LARGE_INTEGER from{};
     from.QuadPart = size.QuadPart - static_cast<LONGLONG>(maxBytes);
     ::SetFilePointerEx(h.get(), from, nullptr, FILE_BEGIN);
@@ -99,7 +122,7 @@ std::wstring LogPaneText(const std::wstring& path, size_t maxBytes) {
     if (lineStart != std::string::npos && lineStart + 1 < tail.size()) tail.erase(0, lineStart + 1);
     uint64_t left = static_cast<uint64_t>(size.QuadPart) - tail.size();
     return L"[The first " + FormatBytes(static_cast<int64_t>(left)) + L" bytes of this log are not shown here. " +
-           L"\"View in Text Editor\" shows the whole log.]\r\n" + FromAnsi(tail);
+           L"\"View in Text Editor\" shows the whole log.]\r\n" + LogTextFromAnsi(tail);
 }
 
 bool DeleteLogFile(const std::wstring& fileName, std::wstring& error) {

@@ -14,7 +14,11 @@ struct LogStatistics {
     uint64_t HistoricalFiles() const { return uint64_t{junkFiles} + shortRemoved + dupeFiles; }
     uint64_t HistoricalBytes() const { return uint64_t{junkBytes} + eraserBytes + shortBytes + dupeBytes; }
 };
-LogStatistics ReadStatistics();
+// A counter that holds no number (another type or size) reads as 0, and its name is added to
+// *unreadable.
+LogStatistics ReadStatistics(std::vector<std::wstring>* unreadable = nullptr);
+// The one message about counters that hold no number.
+std::wstring UnreadableCountersText(const std::vector<std::wstring>& names);
 
 // "1,024,000 bytes. (1.00 megabytes)"
 std::wstring SpaceText(uint64_t bytes);
@@ -30,7 +34,8 @@ inline constexpr const wchar_t* kNoEventsLogged = L"No events logged";
 // The path of a log in the program folder whose name equals fileName regardless of letter
 // case; none when there is no such file.
 std::optional<std::wstring> FindLogFile(const std::wstring& fileName);
-// The whole text of a log (ANSI code page), as it is in the file.
+// The whole text of a log (ANSI code page), as it is in the file (a NUL character, which would
+// end the text in a pane, reads as a blank).
 std::wstring ReadLogText(const std::wstring& path);
 // What a log pane shows: the whole log when it is at most maxBytes long; otherwise its last
 // maxBytes (from the first line that starts within them), after a line that says how much of

@@ -248,8 +248,14 @@ static double AddMilliseconds(double base, long long ms) {
     return static_cast<double>(days + dayShift) + static_cast<double>(total) / kMsPerDay;
 }
 
+// Date-time values a schedule can hold: the years 1 to 9999. A stored value beyond them is
+// damage, and the arithmetic below never reaches them from a value inside.
+static constexpr double kFirstDateTime = -693593.0, kEndDateTime = 2958466.0;
+static bool InDateRange(double v) { return v >= kFirstDateTime && v < kEndDateTime; }
+
 std::optional<double> GetNextRun(int kind, const std::wstring& params, double base) {
     if (kind < kKindMinutes || kind > kKindMonths) return std::nullopt;
+    if (!InDateRange(base) || !InDateRange(base + 40000.0)) return std::nullopt;
     if (Trim(params).empty()) return std::nullopt;
     SchedParams sp = SplitParams(params);
     auto n = ParamN(kind, sp);
@@ -271,7 +277,7 @@ std::optional<double> GetNextRun(int kind, const std::wstring& params, double ba
         case kKindWeeks: {
             double d = DateOf(base) + 7.0 * *n;
             int want = static_cast<int>(*p);
-            while (DayOfWeekOf(d) != want) d += 1;
+            for (int i = 0; i < 7 && DayOfWeekOf(d) != want; ++i) d += 1;
             return d;
         }
         case kKindMonths: {
@@ -336,7 +342,8 @@ std::optional<double> ReadDateTimeValue(const std::wstring& key, const std::wstr
         throw KesError(L"Invalid data type for '" + name + L"'");
     double d = 0;
     std::memcpy(&d, v->data.data(), sizeof d);
-    if (!std::isfinite(d)) throw KesError(L"Invalid data type for '" + name + L"'");
+    if (!std::isfinite(d) || !InDateRange(d))
+        throw KesError(L"The value '" + name + L"' of " + key + L" is no date between the years 1 and 9999.");
     return d;
 }
 

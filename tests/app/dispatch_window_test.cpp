@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "app/Navigator.h"
 #include "app/app.h"
+#include "ui/dialogs.h"
 #include "tests/support/testenv.h"
 
 using namespace kestest;
@@ -24,6 +25,9 @@ TEST(Dispatch, FirstArgumentOnlyUpperCasedAndExact) {
         {{L"CLEANJUNK"}, AppMode::Unknown},
         {{L""}, AppMode::Unknown},
         {{L"x", L"/CLEANJUNK"}, AppMode::Unknown},
+        {{L"/?"}, AppMode::Help},
+        {{L"/?", L"/CLEANJUNK"}, AppMode::Help},
+        {{L"/??"}, AppMode::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(ModeFromArguments(c.args), c.mode) << Narrow(c.args.empty() ? L"" : c.args[0]);
 }
@@ -31,4 +35,34 @@ TEST(Dispatch, FirstArgumentOnlyUpperCasedAndExact) {
 TEST(Dispatch, NavigatorOpensTheInstallMonitor) {
     NavigatorActions actions = DefaultNavigatorActions();
     EXPECT_TRUE(static_cast<bool>(actions.installMonitor));
+}
+
+TEST(Dispatch, HelpShowsEverySwitchAndTheExitCodes) {
+    ui::DialogScript script;
+    ShowSwitchHelp();
+    ASSERT_EQ(script.Count(), 1u);
+    const std::wstring& text = script.Last().text;
+    for (const wchar_t* sw : {L"/CLEANJUNK", L"/CLEANHISTORY", L"/REGISTRYCLEAN", L"/COMPLETECACHE", L"/SETSCHEDULE",
+                              L"/RECOVERINSTALL", L"/?", L"Exit code 0", L"Exit code 1"})
+        EXPECT_NE(text.find(sw), std::wstring::npos) << Narrow(sw);
+    // Every switch the list names is one the program knows.
+    std::wstring console = SwitchHelpText(true);
+    for (size_t at = 0; (at = console.find(L"\r\n/", at)) != std::wstring::npos; ++at) {
+        std::wstring sw = console.substr(at + 2, console.find(L' ', at) - at - 2);
+        EXPECT_NE(ModeFromArguments({sw}), AppMode::Unknown) << Narrow(sw);
+    }
+}
+
+TEST(Dispatch, OnlyTheInstalledNavigatorAsksForAdministratorRights) {
+    struct { AppMode mode; bool installed; TOKEN_ELEVATION_TYPE token; bool asks; } cases[] = {
+        {AppMode::Navigator, true, TokenElevationTypeLimited, true},
+        {AppMode::Navigator, true, TokenElevationTypeFull, false},      // already elevated
+        {AppMode::Navigator, true, TokenElevationTypeDefault, false},   // a standard user, or no UAC
+        {AppMode::Navigator, false, TokenElevationTypeLimited, false},  // a build or a portable copy
+        {AppMode::CleanJunk, true, TokenElevationTypeLimited, false},   // nobody there to answer
+        {AppMode::SetSchedule, true, TokenElevationTypeLimited, false},
+        {AppMode::CompleteCache, true, TokenElevationTypeLimited, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WantsElevation(c.mode, c.installed, c.token), c.asks) << static_cast<int>(c.mode) << " " << c.token;
 }

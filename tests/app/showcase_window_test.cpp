@@ -4,6 +4,7 @@
 //   KES_SHOW=uninstall   the uninstall-list cleaner with two invalid entries, made wider
 //   KES_SHOW=junkwide    the junk cleaner after a scan of long paths, resized to 1000 by 700
 //   KES_SHOW=nav         the navigator with the keyboard on its third button (Down three times)
+// KES_SHOW_SIZE=max or least sizes the registry and uninstall-list cleaners otherwise.
 #include <gtest/gtest.h>
 #include "app/Navigator.h"
 #include "core/paths.h"
@@ -52,6 +53,7 @@ TEST(ToolShowcase, Show) {
         f.cbBackup.SetChecked(false);
         f.btnStart.Click();
         ::ShowWindow(f.Handle(), SW_MAXIMIZE);
+        SizeForShowcase(f.Handle());
         Keep(f);
         f.Close();
     } else if (name == L"uninstall") {
@@ -63,6 +65,7 @@ TEST(ToolShowcase, Show) {
         TfrmAddRemove f;
         f.Show();
         ::SetWindowPos(f.Handle(), nullptr, 0, 0, ui::Scale(820), ui::Scale(420), SWP_NOMOVE | SWP_NOZORDER);
+        SizeForShowcase(f.Handle());
         Keep(f);
         f.Close();
     } else if (name == L"junkwide") {

@@ -4,6 +4,8 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
+#include "core/winhandle.h"
 #include "core/shellopen.h"
 #include "tests/support/testenv.h"
 #include "tools/dupes/FindDupes.h"
@@ -86,8 +88,8 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_EQ(f.lvFiles.Count(), 11);
         EXPECT_EQ(f.lvFiles.CheckedCount(), 11);
         EXPECT_EQ(f.lvFolders.Count() + f.lvExclude.Count() + f.lvXFiles.Count(), 0);
-        EXPECT_TRUE(f.optRecycle.Checked());
-        EXPECT_TRUE(f.cbConfirm.Checked());
+        EXPECT_TRUE(f.Removal.optRecycle.Checked());
+        EXPECT_TRUE(f.Removal.cbConfirm.Checked());
         EXPECT_TRUE(f.optAllFiles.Checked() && f.optAllFolders.Checked());
         EXPECT_FALSE(f.lvFiles.Visible());
         EXPECT_EQ(f.DiskListView1.CheckedCount(), 0);   // "---": no drive yet
@@ -95,7 +97,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
         EXPECT_NE(f.DiskListView1.CheckedCount(), 0);
         env.DriveX(f);
         f.chkCheckFilename.SetChecked(true);
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         f.btnExit.Click();
     }
     EXPECT_EQ(ReadRegString(kDupeListKey, L"DriveList"), L"X");
@@ -115,7 +117,7 @@ TEST(FindDupesWindow, FirstOpeningDefaultsAndStoredOptions) {
     TfrmFindDupes again;
     EXPECT_FALSE(again.chkCheckFileTimestamp.Checked());
     EXPECT_TRUE(again.chkSkipEmptyFiles.Checked());
-    EXPECT_TRUE(again.optMove.Checked());
+    EXPECT_TRUE(again.Removal.optMove.Checked());
     EXPECT_EQ(again.DiskListView1.GetSelectedDrives().size(), 0u);
     EXPECT_EQ(again.DiskListView1.CheckedCount(), 1);
     again.Close();
@@ -226,7 +228,7 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         // A file that cannot be removed (held open) is neither counted nor dropped.
         UniqueHandle hold(::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold.valid());
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         env.Select(f, {L"x:\\b\\big.dat"});
         env.dialogs.ClearSeen();
         f.cmdDelete.Click();
@@ -237,8 +239,8 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
         EXPECT_NE(env.dialogs.Last().text.find(L"could not be removed"), std::wstring::npos);
 
         // Moving to a folder that does not exist moves nothing and says so.
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Nowhere");
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Nowhere");
         env.Select(f, {L"x:\\c\\big copy.dat"});
         int64_t before = f.RemovedFiles;
         f.cmdDelete.Click();
@@ -254,6 +256,40 @@ TEST(FindDupesWindow, RemovalKeepsTheLastCopyAndCountsOnlyWhatIsGone) {
     EXPECT_FALSE(Contains(log, "Moving to recycle bin: x:\\a\\small.txt"));
     EXPECT_GE(ReadCounter(L"DupeFiles"), 2u);
     EXPECT_GE(ReadCounter(L"DupeBytes"), 3100u);
+}
+
+// A file another program holds open stays where it is, and the log says why in the words of the
+// removal gate. It is shared for reading only: a file nobody may read cannot be compared with
+// the copy that stays, and is kept for that reason before any removal is tried.
+TEST(FindDupesWindow, AFileHeldOpenIsLoggedWithTheGatesReason) {
+    DupesEnv env;
+    env.WriteTwoGroups();
+    std::wstring reason;
+    {
+        TfrmFindDupes f;
+        env.SizeOnly(f);
+        f.Show();
+        env.DriveX(f);
+        f.btnSearch.Click();
+        ASSERT_EQ(f.NumFiles(), 5);
+        f.Removal.cbConfirm.SetChecked(false);
+        f.Removal.optDelete.SetChecked(true);
+        UniqueHandle hold(
+            ::CreateFileW(L"X:\\B\\big.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold.valid());
+        RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\B\\big.dat");
+        ASSERT_EQ(probe.outcome, RemovalOutcome::Failed);
+        reason = probe.reason;
+        env.Select(f, {L"x:\\b\\big.dat"});
+        f.cmdDelete.Click();
+        hold.reset();
+        EXPECT_TRUE(FileExists(L"X:\\B\\big.dat"));
+        EXPECT_EQ(f.RemovedFiles, 0);
+        EXPECT_NE(env.dialogs.Last().text.find(reason), std::wstring::npos) << Narrow(env.dialogs.Last().text);
+        f.Close();
+    }
+    std::string line = Narrow(L"  Unable to remove \"x:\\b\\big.dat\".  The file could not be removed: " + reason + L".\r\n");
+    EXPECT_TRUE(Contains(env.Log(), line)) << line << env.Log();
 }
 
 TEST(FindDupesWindow, ResultFilesAreReloadedAtTheNextOpening) {
@@ -386,19 +422,19 @@ TEST(FindDupesWindow, TheRemovalPageNeedsAnExistingMoveFolder) {
     TfrmFindDupes f;
     f.pg.SetActivePage(f.TabSheet6);
     env.dialogs.AnswerCancel();   // the folder chooser that choosing the method opens
-    f.optMove.Click();
-    EXPECT_TRUE(f.deMove.Enabled());
-    f.deMove.SetText(L"");
+    f.Removal.optMove.Click();
+    EXPECT_TRUE(f.Removal.deMove.Enabled());
+    f.Removal.deMove.SetText(L"");
     env.dialogs.ClearSeen();
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet6);
     EXPECT_EQ(env.dialogs.Last().text,
               L"You must specify a valid folder to move files to if you are going to use this removal option.");
-    f.deMove.SetText(L"X:\\");
+    f.Removal.deMove.SetText(L"X:\\");
     f.pg.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.pg.ActivePage(), &f.TabSheet1);
-    f.optRecycle.Click();
-    EXPECT_FALSE(f.deMove.Enabled());
+    f.Removal.optRecycle.Click();
+    EXPECT_FALSE(f.Removal.deMove.Enabled());
     f.Close();
 }
 
@@ -596,7 +632,8 @@ TEST(FindDupesWindow, StopInEitherPhase) {
     f.Close();
 }
 
-// KES_SHOW=dupes keeps the window on screen with groups listed, for a screenshot.
+// KES_SHOW=dupes keeps the window on screen with groups listed, for a screenshot (KES_SHOW_SIZE=max
+// or least sizes it).
 TEST(FindDupesWindow, Showcase) {
     wchar_t name[32] = L"";
     if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name) != L"dupes")
@@ -607,6 +644,10 @@ TEST(FindDupesWindow, Showcase) {
     ::CreateDirectoryW(L"X:\\Backup", nullptr);
     ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Tools\\kestrune.exe", FALSE);
     ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Backup\\kestrune.exe", FALSE);
+    // Long paths that end alike, told apart by their middle.
+    for (const wchar_t* n : {L"Program Files\\Some Vendor Name\\A Rather Long Product Name\\Resources\\Shared Images\\toolbar.bmp",
+                             L"Documents\\Projects\\Archive of the Old Website\\Resources\\Shared Images\\toolbar.bmp"})
+        env.x.WriteFile(n, std::string(7000, 't'));
     TfrmFindDupes f;
     f.Show();
     env.DriveX(f);
@@ -617,6 +658,7 @@ TEST(FindDupesWindow, Showcase) {
     f.btnSearch.Click();
     wchar_t page[8] = L"";   // KES_SHOW_PAGE=n shows page n instead of the drives
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 8)) f.pg.SetActivePage(f.pg.Page(_wtoi(page)));
+    SizeForShowcase(f.Handle());
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

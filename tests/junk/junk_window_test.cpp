@@ -110,7 +110,7 @@ TEST(JunkWindow, ScanListsEachFileOnceAndHonoursTheRules) {
     f.cbTemp.SetChecked(true);
     f.cbZeroLength.SetChecked(true);
     AddFolderItem(f.lvFolderExclude, L"X:\\Excl\\", true, false, kImgExcluded);
-    f.deMove.SetText(L"X:\\Saved");
+    f.Removal.deMove.SetText(L"X:\\Saved");
     f.cmdGo.Click();
     EXPECT_EQ(f.cmdGo.Text(), L"&Scan");
     EXPECT_EQ(JunkEnv::Rows(f), (std::vector<std::wstring>{L"x:\\excl\\zero.dat", L"x:\\other\\a.bak", L"x:\\temp\\notes.txt",
@@ -175,8 +175,8 @@ TEST(JunkWindow, RemovalCountsOnlyWhatWasRemoved) {
                 if (f.lv.ItemText(i) == row) f.lv.SetSelected(i, true);
         };
         select(L"x:\\moved.old");
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Nowhere");
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Nowhere");
         f.cmdDelete.Click();
         EXPECT_EQ(f.lv.Count(), 5);
         EXPECT_EQ(f.RemovedFiles, 0);
@@ -184,7 +184,7 @@ TEST(JunkWindow, RemovalCountsOnlyWhatWasRemoved) {
 
         // An in-use file is not counted; its row goes.
         UniqueHandle hold(::CreateFileW(busy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        f.optRecycle.SetChecked(true);
+        f.Removal.optRecycle.SetChecked(true);
         select(L"x:\\busy.bak");
         f.cmdDelete.Click();
         EXPECT_EQ(f.lv.Count(), 4);
@@ -221,9 +221,9 @@ TEST(JunkWindow, MoveWithoutAFolderSaysWhyAndKeepsTheRow) {
     std::wstring file = env.x.WriteFile(L"left.tmp", "x");
     TfrmJunk f;
     env.DriveX(f);
-    f.cbConfirm.SetChecked(false);
-    f.optMove.Click();   // the chooser opens and is cancelled
-    EXPECT_EQ(f.deMove.Text(), L"");
+    f.Removal.cbConfirm.SetChecked(false);
+    f.Removal.optMove.Click();   // the chooser opens and is cancelled
+    EXPECT_EQ(f.Removal.deMove.Text(), L"");
     f.cmdGo.Click();
     ASSERT_EQ(f.lv.Count(), 1);
     env.dialogs.ClearSeen();
@@ -251,7 +251,7 @@ TEST(JunkWindow, RemovesTheExactFileNamed) {
     f.Unattended = true;
     f.SetScanTypes(types);
     env.DriveX(f);
-    f.optDelete.SetChecked(true);
+    f.Removal.optDelete.SetChecked(true);
     f.cmdGo.Click();
     ASSERT_EQ(f.lv.Count(), 1);
     EXPECT_EQ(f.lv.ItemText(0), L"x:\\keep\\report.txt.");
@@ -267,15 +267,15 @@ TEST(JunkWindow, LeavingRemovalTabNeedsAValidMoveFolder) {
     JunkEnv env;
     TfrmJunk f;
     f.PageControl1.SetActivePage(f.TabSheet5);
-    f.optMove.Click();   // no folder yet: the chooser opens (and is cancelled)
-    EXPECT_TRUE(f.deMove.Enabled());
+    f.Removal.optMove.Click();   // no folder yet: the chooser opens (and is cancelled)
+    EXPECT_TRUE(f.Removal.deMove.Enabled());
     env.dialogs.ClearSeen();
     f.PageControl1.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet5);
     ASSERT_GE(env.dialogs.Count(), 1u);
     EXPECT_EQ(env.dialogs.Seen()[0].text,
               L"You must specify a valid folder to move files to if you are going to use this removal option.");
-    f.deMove.SetText(L"X:\\");
+    f.Removal.deMove.SetText(L"X:\\");
     f.PageControl1.SetActivePage(f.TabSheet1);
     EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet1);
     f.Close();
@@ -300,7 +300,7 @@ TEST(JunkWindow, RemovedSpaceOfFilesPastFourGigabytesIsCountedWhole) {
         env.DriveX(f);
         f.cmdGo.Click();
         ASSERT_EQ(f.lv.Count(), 1);
-        f.optDelete.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
         f.lv.SelectAll(true);
         f.cmdDelete.Click();
         EXPECT_FALSE(FileExists(huge));
@@ -330,6 +330,10 @@ TEST(JunkWindow, Showcase) {
     f.Show();   // a first showing checks the fixed drives
     env.DriveX(f);
     f.cmdGo.Click();
+    // KES_SHOW_PAGE=removal shows the Removal page instead of the drives.
+    wchar_t page[16] = L"";
+    if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"removal")
+        f.PageControl1.SetActivePage(f.TabSheet5);
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

@@ -275,3 +275,35 @@ TEST(RegScan, RemoveRowSavesBeforeDeletingAndReportsFailures) {
     EXPECT_EQ(RemoveRowValue(kept, blocked, error), RemoveResult::NotSaved);
     EXPECT_TRUE(ValueExists(k.get(), L"kept"));
 }
+
+// Every chosen value is in the undo file, whole, before the first one goes; removing each then
+// adds nothing to it, and a value changed meanwhile is saved again as it is.
+TEST(RegScan, TheUndoFileHoldsEveryChosenValueBeforeTheFirstGoes) {
+    ScratchRegistry reg;
+    ScratchFolder dir;
+    std::vector<RegRow> rows;
+    for (int i = 0; i < 5; ++i) {
+        std::wstring name = L"v" + std::to_wstring(i);
+        SetText(L"Software\\KT\\Many", name, L"X:\\gone\\" + name + L".exe");
+        rows.push_back(RegRow{L"HKEY_CURRENT_USER: \\Software\\KT\\Many", kImgKeyRow, L"", name, L""});
+    }
+    rows.push_back(RegRow{L"HKEY_CURRENT_USER: \\Software\\KT\\Many", kImgKeyRow, L"", L"never there", L""});
+    RegUndoFile undo(dir / L"Registry Backup");
+    ASSERT_TRUE(SaveRowValues(rows, undo));
+    const std::string saved = ReadTextFile(undo.Path());
+    std::wstring text(reinterpret_cast<const wchar_t*>(saved.data()), saved.size() / 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(text.find(L"\"v" + std::to_wstring(i) + L"\"=\"X:\\\\gone\\\\v" + std::to_wstring(i) + L".exe\""),
+                  std::wstring::npos) << i;
+    EXPECT_EQ(text.substr(text.size() - 4), L"\r\n\r\n");
+
+    SetText(L"Software\\KT\\Many", L"v4", L"X:\\changed.exe");
+    std::wstring error;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(RemoveRowValue(rows[static_cast<size_t>(i)], undo, error), RemoveResult::Removed);
+    EXPECT_EQ(ReadTextFile(undo.Path()), saved);
+    EXPECT_EQ(RemoveRowValue(rows[4], undo, error), RemoveResult::Removed);
+    std::string after = ReadTextFile(undo.Path());
+    EXPECT_EQ(after.compare(0, saved.size(), saved), 0);
+    std::wstring added(reinterpret_cast<const wchar_t*>(after.data() + saved.size()), (after.size() - saved.size()) / 2);
+    EXPECT_NE(added.find(L"\"v4\"=\"X:\\\\changed.exe\""), std::wstring::npos);
+}

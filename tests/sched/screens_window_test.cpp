@@ -134,3 +134,28 @@ TEST(DISABLED_Screens, LargeLogs) {
 }
 
 }  // namespace
+
+// A counter another program left without a number: the message names it once, over the window
+// that is being opened; the statistics page then shows it as 0 beside the others.
+TEST(DISABLED_Screens, LogsWindowNamesACounterWithoutANumber) {
+    kestest::ScratchRegistry reg;
+    kestest::ScratchFolder folder;
+    SetProgramFolderOverride(folder.path());
+    WriteRegInteger(kLogsKey, L"JunkFiles", 12);
+    WriteRegString(kLogsKey, L"JunkBytes", L"lots");
+    WriteRegInteger(kLogsKey, L"DupeFiles", 4);
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        SaveScreen(L"logs-counter-message");
+        if (HWND box = ::FindWindowW(L"#32770", nullptr)) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    {
+        TfrmLogs logs;
+        logs.Show();
+        logs.pc.SetActivePage(logs.tsStatistics);
+        SaveScreen(L"logs-counter-stats");
+        logs.Close();
+    }
+    ::KillTimer(nullptr, timer);
+    SetProgramFolderOverride(L"");
+}

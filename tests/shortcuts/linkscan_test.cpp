@@ -6,8 +6,8 @@
 #include "core/common.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/winhandle.h"
-#include "scan/SHFileOp.h"
 #include "scan/ShellLink.h"
 #include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
@@ -29,6 +29,7 @@ const char* VerdictName(LinkVerdict v) {
     case LinkVerdict::Invalid: return "Invalid";
     case LinkVerdict::Valid: return "Valid";
     case LinkVerdict::InMoveFolder: return "InMoveFolder";
+    case LinkVerdict::Parked: return "Parked";
     case LinkVerdict::Unreadable: return "Unreadable";
     case LinkVerdict::Removable: return "Removable";
     case LinkVerdict::NoPath: return "NoPath";
@@ -182,6 +183,29 @@ TEST(LinkScan, HiddenFoldersAndStopping) {
     EXPECT_EQ(found, 2);
 }
 
+// The startup manager parks a disabled StartUp shortcut beside the program; its target may be
+// gone, but it is that entry's only copy and not the scan's to list.
+TEST(LinkScan, TheStartupManagersParkingFoldersArePassedOver) {
+    ScratchFolder dir;
+    struct ProgramAt {
+        explicit ProgramAt(const std::wstring& f) { SetProgramFolderOverride(f); }
+        ~ProgramAt() { SetProgramFolderOverride(L""); }
+    } program(dir.MakeDir(L"prog"));
+    dir.MakeDir(L"prog\\StartUp\\Disabled");
+    dir.MakeDir(L"prog\\StartUp\\Disabled (All Users)");
+    dir.MakeDir(L"prog\\StartUp\\Disabled Old");
+    dir.MakeDir(L"Links");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled\\Parked.lnk", dir / L"gone\\tool.exe");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled (All Users)\\Shared.lnk", dir / L"gone\\shared.exe");
+    MakeShortcut(dir / L"prog\\StartUp\\Disabled Old\\Elsewhere.lnk", dir / L"gone\\old.exe");   // another folder
+    MakeShortcut(dir / L"Links\\Broken.lnk", dir / L"gone\\broken.exe");
+    std::vector<std::wstring> names = ScanRows(dir.path(), {});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Broken", L"Elsewhere"}));
+    LinkRow row;
+    EXPECT_EQ(JudgeShortcut(dir / L"prog\\StartUp\\Disabled\\Parked.lnk", {}, row), LinkVerdict::Parked);
+}
+
 TEST(LinkScan, StartMenuFoldersAreTheShellsOwn) {
     std::vector<std::wstring> menus = StartMenuFolders();
     ASSERT_FALSE(menus.empty());
@@ -253,6 +277,133 @@ TEST(MovedTargets, TheFileNameLookedFor) {
     EXPECT_EQ(MovedTargetSearch::TargetFileName(L"  "), L"");
 }
 
+// A file of the target's name is taken only when it is plausibly the same program.
+TEST(MovedTargets, CandidatesAreJudgedByWhatTheShortcutStillKnows) {
+    auto link = [](const wchar_t* name, const wchar_t* target, const wchar_t* description = L"",
+                   const wchar_t* working = L"", const wchar_t* icon = L"") {
+        LinkRow r;
+        r.name = name;
+        r.target = target;
+        r.description = description;
+        r.workingDirectory = working;
+        r.iconLocation = icon;
+        return r;
+    };
+    const LinkRow oldGame = link(L"Uninstall Old Game", L"C:\\Program Files\\OldGame\\uninst.exe", L"",
+                                 L"C:\\Program Files\\OldGame", L"C:\\Program Files\\OldGame\\uninst.exe");
+    const LinkRow unzipper = link(L"Unzipper", L"C:\\Program Files\\Unzipper\\unzip.exe", L"Unpacks archives");
+    const LinkRow readme = link(L"Read Me", L"C:\\Program Files\\Unzipper\\readme.txt");
+    const LinkRow game = link(L"Chess", L"C:\\Games\\chess.exe", L"", L"D:\\Saved Games\\Knight Data");
+    const ProgramVersionTexts none;
+    const ProgramVersionTexts noteTaker{L"NoteTaker", L"Quill Works", L"NoteTaker Uninstaller"};
+    const ProgramVersionTexts photo{L"PhotoMagic", L"Pixel Works", L"Photo editor"};
+    const ProgramVersionTexts unzipperVersion{L"Unzipper Pro", L"Archive Folk", L""};
+    const ProgramVersionTexts oldGameVersion{L"Old Game", L"", L""};
+    struct Case {
+        const LinkRow* row;
+        const wchar_t* candidate;
+        const ProgramVersionTexts* version;
+        CandidateFit fit;
+    } cases[] = {
+        // A name many programs share: only its folder can tell.
+        {&oldGame, L"C:\\Program Files\\NoteTaker\\uninst.exe", &none, CandidateFit::Rejected},
+        {&oldGame, L"C:\\Program Files\\NoteTaker\\uninst.exe", &noteTaker, CandidateFit::Rejected},
+        {&oldGame, L"D:\\Games\\OldGame\\uninst.exe", &none, CandidateFit::Strong},
+        {&oldGame, L"D:\\Old Game\\uninst.exe", &none, CandidateFit::Strong},          // "Old Game" is "OldGame"
+        {&oldGame, L"D:\\Stuff\\uninst.exe", &oldGameVersion, CandidateFit::Weak},     // its version alone
+        {&readme, L"X:\\Other\\readme.txt", &none, CandidateFit::Rejected},
+        {&readme, L"X:\\Apps\\Unzipper\\readme.txt", &none, CandidateFit::Strong},
+        // A name of its own.
+        {&unzipper, L"X:\\Apps\\Unzipper\\unzip.exe", &none, CandidateFit::Strong},    // moved with its folder
+        {&unzipper, L"X:\\Apps\\UNZIPPER 2\\bin\\unzip.exe", &none, CandidateFit::Strong},
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &none, CandidateFit::Weak},         // nothing either way
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &photo, CandidateFit::Rejected},    // another program's
+        {&unzipper, L"X:\\Tools\\Misc\\unzip.exe", &unzipperVersion, CandidateFit::Strong},
+        {&game, L"E:\\Misc\\Knight\\chess.exe", &none, CandidateFit::Strong},           // its working folder's name
+        {&game, L"E:\\Misc\\Chess Master\\chess.exe", &none, CandidateFit::Strong},     // the shortcut's own name
+        {&game, L"E:\\Misc\\Chess Master\\chess.exe", &photo, CandidateFit::Weak},     // ... against its version
+        {&game, L"E:\\Misc\\Board\\chess.exe", &none, CandidateFit::Weak},
+    };
+    auto fitName = [](CandidateFit f) {
+        return f == CandidateFit::Strong ? "Strong" : f == CandidateFit::Weak ? "Weak" : "Rejected";
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(fitName(JudgeCandidate(*c.row, c.candidate, *c.version).fit), fitName(c.fit))
+            << Narrow(c.row->name) << " / " << Narrow(c.candidate);
+
+    // A folder that kept the old one's icon file at the same place agrees, whatever its name.
+    ScratchFolder dir;
+    std::wstring moved = dir.WriteFile(L"Renamed\\unzip.exe", "MZ");
+    dir.WriteFile(L"Renamed\\res\\archive.ico", "ico");
+    LinkRow withIcon = unzipper;
+    withIcon.iconLocation = L"C:\\Program Files\\Unzipper\\res\\archive.ico";
+    EXPECT_EQ(JudgeCandidate(withIcon, moved, none).fit, CandidateFit::Strong);
+    EXPECT_EQ(JudgeCandidate(unzipper, moved, none).fit, CandidateFit::Weak);
+
+    // The version strings of a real program file (the product's own executable, copied).
+    std::wstring copy = dir / L"Misc\\tool.exe";
+    dir.MakeDir(L"Misc");
+    ASSERT_TRUE(::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), copy.c_str(), FALSE));
+    ProgramVersionTexts real = ReadProgramVersionTexts(copy);
+    EXPECT_EQ(real.productName, L"Kestrune");
+    EXPECT_EQ(real.companyName, L"Ostrel");
+    EXPECT_TRUE(ReadProgramVersionTexts(moved).Empty());
+    EXPECT_EQ(JudgeCandidate(link(L"Maintenance Suite", L"C:\\Old\\tool.exe"), copy, real).fit, CandidateFit::Strong);
+    EXPECT_EQ(JudgeCandidate(link(L"Photo Viewer", L"C:\\Old\\tool.exe"), copy, real).fit, CandidateFit::Rejected);
+
+    for (const wchar_t* shared : {L"uninst.exe", L"UNINSTALL.EXE", L"unins000.exe", L"setup.exe", L"install.exe",
+                                  L"readme.txt", L"ReadMe.md", L"license.rtf", L"licence.txt"})
+        EXPECT_TRUE(SharedProgramFileName(shared)) << Narrow(shared);
+    for (const wchar_t* own : {L"unzip.exe", L"notetaker.exe", L"setupwizard-notes.txt", L"uninstaller-guide.txt"})
+        EXPECT_FALSE(SharedProgramFileName(own)) << Narrow(own);
+}
+
+TEST(MovedTargets, OnlyASingleStrongCandidateIsAppliedUnasked) {
+    using F = CandidateFit;
+    auto choice = [](std::vector<std::pair<F, int>> fits) {
+        std::vector<TargetCandidate> found;
+        for (size_t i = 0; i < fits.size(); ++i) found.push_back({L"X:\\" + std::to_wstring(i), fits[i].first, fits[i].second});
+        return RankCandidates(found);
+    };
+    TargetChoice one = choice({{F::Rejected, 0}, {F::Strong, 8}});
+    ASSERT_NE(one.Automatic(), nullptr);
+    EXPECT_EQ(one.Automatic()->path, L"X:\\1");
+    EXPECT_FALSE(one.NeedsChoice());
+    TargetChoice weak = choice({{F::Weak, 0}});
+    EXPECT_EQ(weak.Automatic(), nullptr);
+    EXPECT_TRUE(weak.NeedsChoice());
+    TargetChoice several = choice({{F::Weak, 0}, {F::Strong, 8}, {F::Strong, 12}});
+    EXPECT_EQ(several.Automatic(), nullptr);
+    ASSERT_EQ(several.candidates.size(), 3u);
+    EXPECT_EQ(several.candidates[0].path, L"X:\\2");   // best first
+    EXPECT_EQ(several.candidates[2].path, L"X:\\0");
+    EXPECT_FALSE(choice({{F::Rejected, 0}}).NeedsChoice());
+}
+
+// A rejected file does not end the search for its row: the real target on a later drive is found.
+TEST(MovedTargets, ARejectedFileLeavesItsRowLookingOnLaterDrives) {
+    ScratchFolder dir;
+    std::wstring c = dir.MakeDir(L"C"), d = dir.MakeDir(L"D");
+    dir.WriteFile(L"C\\Program Files\\NoteTaker\\uninst.exe", "MZ");
+    std::wstring real = dir.WriteFile(L"D\\Backup\\OldGame\\uninst.exe", "MZ");
+    std::wstring unzip = dir.WriteFile(L"C\\Apps\\Unzipper\\unzip.exe", "MZ");
+    std::vector<LinkRow> rows(2);
+    rows[0].name = L"Uninstall Old Game";
+    rows[0].target = L"Q:\\Program Files\\OldGame\\uninst.exe";
+    rows[1].name = L"Unzipper";
+    rows[1].target = L"Q:\\Program Files\\Unzipper\\unzip.exe";
+    MovedTargetSearch search;
+    int changes = 0;
+    auto choices = FindMovedTargets(search, rows, {c, d}, [&](size_t, const TargetChoice&) { ++changes; });
+    ASSERT_EQ(choices.size(), 2u);
+    ASSERT_NE(choices[0].Automatic(), nullptr);
+    EXPECT_EQ(choices[0].Automatic()->path, real);
+    ASSERT_EQ(choices[0].candidates.size(), 1u);
+    ASSERT_NE(choices[1].Automatic(), nullptr);
+    EXPECT_EQ(choices[1].Automatic()->path, unzip);
+    EXPECT_EQ(changes, 2);
+}
+
 // --- repair and removal --------------------------------------------------------------------------
 
 TEST(ShortcutRepair, AMovedTargetIsRepairedAndEverythingElseKept) {
@@ -295,6 +446,52 @@ TEST(ShortcutRepair, AMovedTargetIsRepairedAndEverythingElseKept) {
     EXPECT_EQ(back.HotKey, spec.hotKey);
 }
 
+// A program moved with its folder: what the shortcut kept in (or below) the old folder follows
+// to the same place in the new one when it is there, else to the new folder or the new target;
+// what still exists and what lay elsewhere is kept.
+TEST(ShortcutRepair, WorkingFolderAndIconFollowTheMovedProgram) {
+    ComInit com;
+    ScratchFolder dir;
+    const std::wstring old = dir / L"Program Files\\Unzipper\\";   // gone
+    const std::wstring now = dir / L"Apps\\Unzipper\\";
+    const std::wstring exe = dir.WriteFile(L"Apps\\Unzipper\\unzip.exe", "MZ");
+    dir.WriteFile(L"Apps\\Unzipper\\unzipper.ico", "ico");
+    dir.MakeDir(L"Apps\\Unzipper\\data");
+    const std::wstring work = dir.MakeDir(L"Work"), dll = dir.WriteFile(L"icons.dll", "MZ");
+    const std::wstring newFolder = ExcludeTrailingBackslash(now);
+    struct Case {
+        std::wstring workingDirectory, iconLocation;
+        int iconIndex;
+        std::wstring wantWorking, wantIcon;
+        int wantIndex;
+    } cases[] = {
+        {ExcludeTrailingBackslash(old), old + L"unzip.exe", 2, newFolder, now + L"unzip.exe", 2},
+        {dir / L"PROGRAM FILES\\UNZIPPER\\data", old + L"unzipper.ico", 1, now + L"data", now + L"unzipper.ico", 1},
+        {old + L"gone-sub", old + L"res\\gone.ico", 4, newFolder, exe, 0},   // not in the new place
+        {ExcludeTrailingBackslash(work), dll, 3, ExcludeTrailingBackslash(work), dll, 3},   // still there
+        {L"", L"", 0, L"", L"", 0},
+        {dir / L"Elsewhere", dir / L"gone.ico", 5, dir / L"Elsewhere", dir / L"gone.ico", 5},   // not the old folder's
+    };
+    ShortcutSession session;
+    int n = 0;
+    for (const Case& c : cases) {
+        ShortcutSpec spec;
+        spec.target = old + L"unzip.exe";
+        spec.workingDirectory = c.workingDirectory;
+        spec.iconLocation = c.iconLocation;
+        spec.iconIndex = c.iconIndex;
+        std::wstring lnk = dir / (L"Unzipper" + std::to_wstring(++n) + L".lnk");
+        MakeShortcut(lnk, spec);
+        std::wstring error;
+        ASSERT_TRUE(session.Fix(lnk, exe, error)) << Narrow(error);
+        TShellLinkInfo back = ReadShellLink(lnk);
+        EXPECT_EQ(back.PathName, exe);
+        EXPECT_TRUE(SameText(back.WorkingDirectory, c.wantWorking)) << n << ": " << Narrow(back.WorkingDirectory);
+        EXPECT_TRUE(SameText(back.IconLocation, c.wantIcon)) << n << ": " << Narrow(back.IconLocation);
+        EXPECT_EQ(back.IconIndex, c.wantIndex) << n;
+    }
+}
+
 TEST(ShortcutRepair, AFailedWriteIsNeitherCountedNorLogged) {
     ComInit com;
     ScratchFolder dir;
@@ -317,45 +514,54 @@ TEST(ShortcutRepair, AFailedWriteIsNeitherCountedNorLogged) {
     EXPECT_EQ(ReadShellLink(lnk).PathName, dir / L"gone.exe");
 }
 
-TEST(ShortcutRemoval, CountedAndLoggedOnlyWhenGone) {
+TEST(ShortcutRemoval, CountedOnlyWhenGoneAndLoggedAsItWent) {
     ScratchFolder dir;
     std::wstring a = dir.WriteFile(L"links\\a.lnk", std::string(500, 'a'));
     std::wstring b = dir.WriteFile(L"links\\b.lnk", std::string(700, 'b'));
     std::wstring c = dir.WriteFile(L"links\\c.lnk", std::string(300, 'c'));
     std::wstring d = dir.WriteFile(L"links\\d.lnk", std::string(100, 'd'));
     std::wstring parking = dir.MakeDir(L"parking");
-    TShellFileOp op;
-    op.FilesOnly = true;
-    op.NoConfirmation = true;
-    op.RenameOnCollision = true;
+    Remover remover;
     ShortcutSession session;
     std::vector<std::wstring> log;
     session.OnLog = [&](const std::wstring& l) { log.push_back(l); };
     std::wstring error;
 
-    EXPECT_TRUE(session.Remove(op, a, LinkRemoval::Delete, L"", error));
+    remover.Method = RemovalMethod::Delete;
+    EXPECT_TRUE(session.Remove(remover, a, error));
     EXPECT_FALSE(FileExists(a));
-    EXPECT_TRUE(session.Remove(op, b, LinkRemoval::Move, parking, error)) << Narrow(error);
+    remover.Method = RemovalMethod::Move;
+    remover.MoveFolder = parking;
+    EXPECT_TRUE(session.Remove(remover, b, error)) << Narrow(error);
     EXPECT_TRUE(FileExists(parking + L"b.lnk"));
+    std::wstring reason;
     {
-        // Held open without delete sharing: the shell cannot take it.
+        // Held open without delete sharing: it stays, and the log and the error say why.
         UniqueHandle held(::CreateFileW(c.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
-        EXPECT_FALSE(session.Remove(op, c, LinkRemoval::Delete, L"", error));
+        remover.Method = RemovalMethod::Delete;
+        EXPECT_FALSE(session.Remove(remover, c, error));
+        reason = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(c).reason;
     }
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(error, L"\"" + c + L"\" could not be removed: " + reason + L".");
     EXPECT_TRUE(FileExists(c));
     // A move-to folder that does not exist moves nothing and says so.
-    EXPECT_FALSE(session.Remove(op, d, LinkRemoval::Move, dir / L"no such folder", error));
+    remover.Method = RemovalMethod::Move;
+    remover.MoveFolder = dir / L"no such folder";
+    EXPECT_FALSE(session.Remove(remover, d, error));
     EXPECT_NE(error.find(L"does not exist"), std::wstring::npos);
     EXPECT_TRUE(FileExists(d));
     EXPECT_FALSE(DirectoryExists(dir / L"no such folder"));
-    EXPECT_FALSE(session.Remove(op, d, LinkRemoval::Move, L"  ", error));
+    remover.MoveFolder = L"  ";
+    EXPECT_FALSE(session.Remove(remover, d, error));
     EXPECT_TRUE(FileExists(d));
 
     EXPECT_EQ(session.RemovedCount, 2);
     EXPECT_EQ(session.RemovedBytes, 1200);
-    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Permanently deleting: " + a,
-                                              L"  Relocating " + b + L" to " + parking}));
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Permanently deleting: " + a, L"  Relocating " + b + L" to " + parking,
+                                              L"  Unable to remove \"" + c + L"\".  The file could not be removed: " +
+                                                  reason + L"."}));
     std::vector<std::wstring> totals = session.CloseTotals();
     EXPECT_EQ(totals, (std::vector<std::wstring>{L"NUMBER OF SHORTCUTS FIXED: 0", L"NUMBER OF SHORTCUTS REMOVED: 2",
                                                  L"TOTAL SPACE RECOVERED: 1,200 bytes (0.00 megabytes.)"}));
@@ -379,17 +585,21 @@ TEST(ShortcutRemoval, OnlyAnEmptyGroupBelowTheStartMenuIsRemoved) {
     std::wstring emptyMenu = dir.MakeDir(L"Other Menu");
     std::vector<std::wstring> menus = {menu, emptyMenu};
     std::wstring error;
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu, menus, error));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(emptyMenu, menus, error));   // the Start Menu itself
+    ShortcutSession session;
+    std::vector<std::wstring> log;
+    session.OnLog = [&](const std::wstring& l) { log.push_back(l); };
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(emptyMenu, menus, error));   // the Start Menu itself
     EXPECT_TRUE(DirectoryExists(emptyMenu));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(outside, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(outside, menus, error));
     EXPECT_TRUE(DirectoryExists(outside));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(withHidden, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(withHidden, menus, error));
     EXPECT_TRUE(DirectoryExists(withHidden));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu + L"Programs\\..\\..\\Elsewhere\\Empty", menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu + L"Programs\\..\\..\\Elsewhere\\Empty", menus, error));
     EXPECT_TRUE(DirectoryExists(outside));
-    EXPECT_FALSE(ShortcutSession::RemoveEmptyGroup(menu + L"Programs\\Missing", menus, error));
-    EXPECT_TRUE(ShortcutSession::RemoveEmptyGroup(empty, menus, error));
+    EXPECT_FALSE(session.RemoveEmptyGroup(menu + L"Programs\\Missing", menus, error));
+    EXPECT_TRUE(session.RemoveEmptyGroup(empty, menus, error));
     EXPECT_FALSE(DirectoryExists(empty));
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"  Removing empty Start Menu group: " + ExcludeTrailingBackslash(empty)}));
     EXPECT_TRUE(DirectoryExists(menu + L"Programs"));
 }

@@ -5,6 +5,8 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
+#include "core/text.h"
 #include "scan/ShellLink.h"
 #include "tests/support/shortcuts.h"
 #include "tests/support/testenv.h"
@@ -27,6 +29,13 @@ struct ShortcutEnv {
     static void DriveX(TfrmStartMenu& f) {
         for (int i = 0; i < f.DiskListView1.Count(); ++i)
             f.DiskListView1.SetChecked(i, DriveLetterOfCaption(f.DiskListView1.ItemText(i)) == L'X');
+    }
+    // Shown, drive X: scanned and searched for moved targets.
+    static void ScanAndFind(TfrmStartMenu& f) {
+        f.Show();
+        DriveX(f);
+        f.cmdGo.Click();
+        f.FindMoved();
     }
     static std::vector<std::wstring> Names(TfrmStartMenu& f) {
         std::vector<std::wstring> r;
@@ -137,14 +146,108 @@ TEST(StartMenuWindow, ScanFindFixAndTheSessionTotals) {
     EXPECT_EQ(ReadRegString(kShortcutsKey, L"Drives"), L"X");
 }
 
-TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
+// Find Targets offers only files that are plausibly the lost program, and the repairs apply only
+// the sure ones: another program's uninstaller of the same name is not offered, a program moved
+// with its folder is found and fixed (its working folder and icon with it), and an uncertain
+// find waits for the user to browse.
+TEST(StartMenuWindow, FixAllAppliesOnlyTargetsThatAreSurelyTheProgram) {
     ShortcutEnv env;
-    env.Fixture();
+    env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
+    env.x.WriteFile(L"Program Files\\NoteTaker\\notetaker.exe", "MZ");
+    env.x.WriteFile(L"Apps\\Unzipper\\unzip.exe", "MZ");
+    env.x.WriteFile(L"Apps\\Unzipper\\unzipper.ico", "ico");
+    env.x.WriteFile(L"Misc\\Stuff\\view.exe", "MZ");
+    ::CreateDirectoryW(L"X:\\Links", nullptr);
+    ShortcutSpec oldGame;
+    oldGame.target = L"C:\\Program Files\\OldGame\\uninst.exe";
+    oldGame.workingDirectory = L"C:\\Program Files\\OldGame";
+    oldGame.iconLocation = L"C:\\Program Files\\OldGame\\uninst.exe";
+    MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", oldGame);
+    ShortcutSpec unzipper;
+    unzipper.target = L"C:\\Program Files\\Unzipper\\unzip.exe";
+    unzipper.description = L"Unpacks archives";
+    unzipper.workingDirectory = L"C:\\Program Files\\Unzipper";
+    unzipper.iconLocation = L"C:\\Program Files\\Unzipper\\unzipper.ico";
+    unzipper.iconIndex = 1;
+    MakeShortcut(L"X:\\Links\\Unzipper.lnk", unzipper);
+    MakeShortcut(L"X:\\Links\\Photo Viewer.lnk", L"C:\\Program Files\\PhotoView\\view.exe");
+
     TfrmStartMenu f;
     f.Show();
     ShortcutEnv::DriveX(f);
     f.cmdGo.Click();
-    f.FindMoved();
+    ASSERT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Photo Viewer", L"Uninstall Old Game", L"Unzipper"}));
+    f.cmdFind.Click();
+    ASSERT_EQ(f.lvLinks.ColumnCount(), 5);
+    int game = ShortcutEnv::Row(f, L"Uninstall Old Game"), unzip = ShortcutEnv::Row(f, L"Unzipper"),
+        viewer = ShortcutEnv::Row(f, L"Photo Viewer");
+    EXPECT_TRUE(f.NewLocations(game).empty());   // NoteTaker's uninstaller is not offered
+    EXPECT_EQ(f.lvLinks.ItemText(game, 4), L"");
+    EXPECT_EQ(f.NewLocations(unzip), (std::vector<std::wstring>{L"X:\\Apps\\Unzipper\\unzip.exe"}));
+    EXPECT_EQ(f.lvLinks.ItemText(unzip, 4), L"X:\\Apps\\Unzipper\\unzip.exe");
+    EXPECT_EQ(f.NewLocations(viewer), (std::vector<std::wstring>{L"X:\\Misc\\Stuff\\view.exe"}));
+    EXPECT_EQ(f.lvLinks.ItemText(viewer, 4), L"Uncertain, browse to choose: X:\\Misc\\Stuff\\view.exe");
+    EXPECT_TRUE(f.cmdFix.Enabled());
+    ShortcutEnv::SelectOnly(f, L"Photo Viewer");
+    f.ToggleFix();
+    EXPECT_FALSE(f.mnuFixSel.enabled);   // waits for a choice
+
+    f.mnuFixall.Click();
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Photo Viewer", L"Uninstall Old Game"}));
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Uninstall Old Game.lnk").PathName, oldGame.target);
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Photo Viewer.lnk").PathName, L"C:\\Program Files\\PhotoView\\view.exe");
+    TShellLinkInfo fixed = ReadShellLink(L"X:\\Links\\Unzipper.lnk");
+    EXPECT_EQ(fixed.PathName, L"X:\\Apps\\Unzipper\\unzip.exe");
+    EXPECT_EQ(fixed.WorkingDirectory, L"X:\\Apps\\Unzipper");
+    EXPECT_EQ(fixed.IconLocation, L"X:\\Apps\\Unzipper\\unzipper.ico");
+    EXPECT_EQ(fixed.IconIndex, 1);
+    EXPECT_EQ(f.Session.FixedCount, 1);
+    ASSERT_EQ(env.dialogs.Count(), 1u);
+    EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), Narrow(kFixedAllText)));
+    EXPECT_TRUE(Contains(Narrow(env.dialogs.Last().text), "1 shortcut(s) with uncertain or several possible targets"));
+
+    // The user's choice applies it: the dialog opens on the possible target.
+    ShortcutEnv::SelectOnly(f, L"Photo Viewer");
+    env.dialogs.AnswerText(L"X:\\Misc\\Stuff\\view.exe");
+    f.mnuBrowseFor.Click();
+    EXPECT_EQ(env.dialogs.Last().defaultText, L"X:\\Misc\\Stuff\\view.exe");
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Photo Viewer.lnk").PathName, L"X:\\Misc\\Stuff\\view.exe");
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Uninstall Old Game"}));
+    f.Close();
+}
+
+// Enter in the result list browses for the selected row's target, as the menus say, instead of
+// pressing the default button, which would start a new scan and throw the found targets away.
+// The key goes the way a typed one does: posted to the list and handed to the form by the pump.
+TEST(StartMenuWindow, EnterInTheListBrowsesForTheSelectedRow) {
+    ShortcutEnv env;
+    env.Fixture();
+    TfrmStartMenu f;
+    ShortcutEnv::ScanAndFind(f);
+    ASSERT_EQ(f.NewLocations(ShortcutEnv::Row(f, L"Editor")).size(), 1u);
+    ShortcutEnv::SelectOnly(f, L"Gone");
+    f.lvLinks.SetFocus();
+    ASSERT_EQ(::GetFocus(), f.lvLinks.Handle());
+    const size_t asked = env.dialogs.Count();
+    env.dialogs.AnswerText(L"X:\\Good\\tool.exe");
+    ::PostMessageW(f.lvLinks.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    ui::ProcessMessages();
+    ASSERT_EQ(env.dialogs.Count(), asked + 1);
+    EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::File);
+    EXPECT_EQ(ReadShellLink(L"X:\\Links\\Gone.lnk").PathName, L"X:\\Good\\tool.exe");
+    EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor"}));
+    // No new scan: the found target is still there.
+    EXPECT_EQ(f.lvLinks.ColumnCount(), 5);
+    EXPECT_EQ(f.NewLocations(ShortcutEnv::Row(f, L"Editor")),
+              (std::vector<std::wstring>{L"X:\\Apps\\Editor 2\\editor.exe"}));
+    f.Close();
+}
+
+TEST(StartMenuWindow, AFailedRepairStaysListedAndUncounted) {
+    ShortcutEnv env;
+    env.Fixture();
+    TfrmStartMenu f;
+    ShortcutEnv::ScanAndFind(f);
     ShortcutEnv::SelectOnly(f, L"Editor");
     {
         UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -187,9 +290,9 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
         EXPECT_EQ(f.lvLinks.Count(), 3);
 
         // A move-to folder that does not exist: nothing is moved, the row stays, the user is told.
-        f.optMove.SetChecked(true);
-        f.deMove.SetText(L"X:\\Parking");
-        f.cbConfirm.SetChecked(false);
+        f.Removal.optMove.SetChecked(true);
+        f.Removal.deMove.SetText(L"X:\\Parking");
+        f.Removal.cbConfirm.SetChecked(false);
         f.cmdRemove.Click();
         EXPECT_TRUE(FileExists(L"X:\\Links\\Gone.lnk"));
         EXPECT_EQ(f.lvLinks.Count(), 3);
@@ -204,8 +307,8 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
         EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Archive", L"Editor"}));
 
         // A shortcut another program holds cannot be deleted: it stays listed and uncounted.
-        f.optDelete.SetChecked(true);
-        f.cbConfirm.SetChecked(true);
+        f.Removal.optDelete.SetChecked(true);
+        f.Removal.cbConfirm.SetChecked(true);
         UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
         f.mnuRemoveAll.Click();
@@ -228,6 +331,39 @@ TEST(StartMenuWindow, RemovalAsksCountsWhatIsGoneAndRefusesAMissingFolder) {
     EXPECT_EQ(ReadCounter(L"ShortBytes"), static_cast<uint32_t>(gone + archive));
 }
 
+// A shortcut another program holds open, without any sharing, stays listed, and the log and the
+// message say why in the words of the removal gate.
+TEST(StartMenuWindow, AShortcutHeldOpenIsLoggedWithTheGatesReason) {
+    ShortcutEnv env;
+    env.Fixture();
+    std::wstring reason;
+    {
+        TfrmStartMenu f;
+        f.Show();
+        ShortcutEnv::DriveX(f);
+        f.cmdGo.Click();
+        ASSERT_EQ(f.lvLinks.Count(), 3);
+        f.Removal.optDelete.SetChecked(true);
+        f.Removal.cbConfirm.SetChecked(false);
+        UniqueHandle held(::CreateFileW(L"X:\\Links\\Editor.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        RemovalResult probe = RemovalGate(std::make_shared<ProtectedFolders>()).Delete(L"X:\\Links\\Editor.lnk");
+        ASSERT_EQ(probe.outcome, RemovalOutcome::Failed);
+        reason = probe.reason;
+        ShortcutEnv::SelectOnly(f, L"Editor");
+        f.cmdRemove.Click();
+        held.reset();
+        EXPECT_TRUE(FileExists(L"X:\\Links\\Editor.lnk"));
+        EXPECT_GE(ShortcutEnv::Row(f, L"Editor"), 0);
+        EXPECT_EQ(f.Session.RemovedCount, 0);
+        EXPECT_NE(env.dialogs.Last().text.find(reason), std::wstring::npos) << Narrow(env.dialogs.Last().text);
+        f.Close();
+    }
+    std::string line =
+        Narrow(L"  Unable to remove \"X:\\Links\\Editor.lnk\".  The file could not be removed: " + reason + L".\r\n");
+    EXPECT_TRUE(Contains(env.Log(), line)) << line << env.Log();
+}
+
 TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
     ShortcutEnv env;
     ScratchFolder dir;
@@ -247,7 +383,7 @@ TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
     f.cmdGo.Click();
     EXPECT_EQ(f.ScannedFolders(), (std::vector<std::wstring>{menu}));
     EXPECT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Game", L"Top"}));
-    f.optDelete.SetChecked(true);
+    f.Removal.optDelete.SetChecked(true);
     f.mnuRemoveAll.Click();
     EXPECT_EQ(f.lvLinks.Count(), 0);
     EXPECT_FALSE(f.tb.Visible());
@@ -255,6 +391,52 @@ TEST(StartMenuWindow, StartMenuOnlyAndItsEmptiedGroups) {
     EXPECT_TRUE(DirectoryExists(menu + L"Programs"));   // only the shortcut's own folder is looked at
     EXPECT_TRUE(DirectoryExists(menu));
     f.Close();
+}
+
+// The shell's own folders are never removed as emptied groups, however their names are spelled;
+// an ordinary group that the removal empties goes and is logged. The user's shell folders are
+// pointed at a scratch Start Menu (the registry is the test's own).
+TEST(StartMenuWindow, TheShellsOwnFoldersStayWhenTheirLastShortcutsGo) {
+    ShortcutEnv env;
+    ScratchFolder dir;
+    std::wstring menu = dir.MakeDir(L"Start Menu");
+    std::wstring programs = dir.MakeDir(L"Start Menu\\Programs");
+    std::wstring startup = dir.MakeDir(L"Start Menu\\Programs\\StartUp");
+    std::wstring admin = dir.MakeDir(L"Start Menu\\Programs\\Administrative Tools");
+    std::wstring game = dir.MakeDir(L"Start Menu\\Programs\\Old Game");
+    {
+        RegKey shell = OpenKey(HKEY_CURRENT_USER,
+                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", true);
+        SetString(shell.get(), L"Start Menu", ExcludeTrailingBackslash(menu));
+        SetString(shell.get(), L"Programs", ExcludeTrailingBackslash(programs));
+        SetString(shell.get(), L"Startup", ExcludeTrailingBackslash(ShortPathName(startup)));   // another spelling
+        SetString(shell.get(), L"Administrative Tools", ExcludeTrailingBackslash(admin));
+    }
+    ASSERT_FALSE(StartMenuFolders().empty());
+    ASSERT_TRUE(SameText(StartMenuFolders()[0], menu));
+    MakeShortcut(startup + L"Tool.lnk", L"X:\\Gone\\tool.exe");
+    MakeShortcut(admin + L"Console.lnk", L"X:\\Gone\\console.exe");
+    MakeShortcut(game + L"Game.lnk", L"X:\\Gone\\game.exe");
+    {
+        TfrmStartMenu f;
+        f.StartMenus = {menu};
+        f.Show();
+        f.cbStartMenu.Click();
+        ASSERT_TRUE(f.cbCleanAfter.Checked());
+        f.cmdGo.Click();
+        ASSERT_EQ(ShortcutEnv::Names(f), (std::vector<std::wstring>{L"Console", L"Game", L"Tool"}));
+        f.Removal.optDelete.SetChecked(true);
+        f.mnuRemoveAll.Click();
+        EXPECT_EQ(f.lvLinks.Count(), 0);
+        EXPECT_TRUE(DirectoryExists(startup));
+        EXPECT_TRUE(DirectoryExists(admin));
+        EXPECT_FALSE(DirectoryExists(game));
+        f.Close();
+    }
+    std::string log = env.Log();
+    EXPECT_TRUE(Contains(log, "  Removing empty Start Menu group: " + Narrow(ExcludeTrailingBackslash(game)) + "\r\n"))
+        << log;
+    EXPECT_FALSE(Contains(log, "StartUp\r\n")) << log;
 }
 
 TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {
@@ -283,15 +465,15 @@ TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {
         // Leaving "Removal" with the move option and no folder is refused.
         f.PageControl1.SetActivePage(f.TabSheet2);
         env.dialogs.AnswerCancel();   // the folder chooser that opens with the option
-        f.optMove.Click();
+        f.Removal.optMove.Click();
         EXPECT_EQ(env.dialogs.Last().kind, ui::DialogRequest::Folder);
-        EXPECT_TRUE(f.deMove.Enabled());
+        EXPECT_TRUE(f.Removal.deMove.Enabled());
         f.PageControl1.SetActivePage(f.TabSheet1);
         EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet2);
         EXPECT_EQ(env.dialogs.Last().text,
                   L"You must specify a valid folder to move files to if you are going to use this removal option.");
-        f.optRecycle.Click();
-        EXPECT_FALSE(f.deMove.Enabled());
+        f.Removal.optRecycle.Click();
+        EXPECT_FALSE(f.Removal.deMove.Enabled());
         f.PageControl1.SetActivePage(f.TabSheet1);
         EXPECT_EQ(f.PageControl1.ActivePage(), &f.TabSheet1);
 
@@ -322,11 +504,32 @@ TEST(StartMenuWindow, Showcase) {
     env.Fixture();
     MakeShortcut(L"X:\\Links\\Spreadsheet.lnk", L"X:\\Office\\calc.exe");
     env.x.WriteFile(L"Programs\\Office 2\\calc.exe", "MZ");
+    // Found but uncertain, found twice, and another program's file of the same name (not offered).
+    MakeShortcut(L"X:\\Links\\Photo Viewer.lnk", L"C:\\Program Files\\PhotoView\\view.exe");
+    env.x.WriteFile(L"Misc\\Stuff\\view.exe", "MZ");
+    MakeShortcut(L"X:\\Links\\Sync Tool.lnk", L"C:\\Old\\synctool.exe");
+    env.x.WriteFile(L"Backup\\A\\synctool.exe", "MZ");
+    env.x.WriteFile(L"Backup\\B\\synctool.exe", "MZ");
+    MakeShortcut(L"X:\\Links\\Uninstall Old Game.lnk", L"C:\\Program Files\\OldGame\\uninst.exe");
+    env.x.WriteFile(L"Program Files\\NoteTaker\\uninst.exe", "MZ");
+    // One program's shortcut in the menu and in the StartUp folder: told apart by their location.
+    const std::wstring menu = L"Users\\Pat\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\";
+    env.x.WriteFile(menu + L"StartUp\\notes.txt");
+    for (const std::wstring& folder : {menu, menu + L"StartUp\\"})
+        MakeShortcut(L"X:\\" + folder + L"My.Tool.lnk", L"C:\\Program Files\\My Tool\\mytool.exe");
     TfrmStartMenu f;
-    f.Show();
-    ShortcutEnv::DriveX(f);
-    f.cmdGo.Click();
-    f.FindMoved();
+    ShortcutEnv::ScanAndFind(f);
+    RECT r;
+    ::GetWindowRect(f.Handle(), &r);
+    ::SetWindowPos(f.Handle(), nullptr, 0, 0, 1150, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);   // room for every column
+    f.Center();
+    // KES_SHOW_PAGE=fixed shows the list after "Fix All": the uncertain rows are still there;
+    // KES_SHOW_PAGE=removal shows the Removal page.
+    wchar_t page[16] = L"";
+    if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
+    if (std::wstring(page) == L"removal") f.PageControl1.SetActivePage(f.TabSheet2);
+    SizeForShowcase(f.Handle());
+    f.lvLinks.EnsureVisible(f.lvLinks.Count() - 1);   // the two shortcuts of one name
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

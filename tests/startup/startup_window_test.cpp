@@ -4,6 +4,7 @@
 #include "app/Navigator.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/removal.h"
 #include "core/winhandle.h"
 #include "scan/ShellLink.h"
 #include "tests/support/testenv.h"
@@ -146,6 +147,45 @@ TEST(StartupWindow, DisablingMovesOnlyTheSelectedEntriesAndAFailureKeepsTheRow) 
     ASSERT_EQ(env.dialogs.Count(), 1u);
     EXPECT_EQ(env.dialogs.Last().text.rfind(L"An error ocured while disabling Again.lnk", 0), 0u);
     EXPECT_EQ(f.lv.ItemText(again, 0), L"Enabled");
+    f.Close();
+}
+
+// A StartUp shortcut another program holds open, without any sharing, is neither parked nor
+// deleted, and the message says why in the words of the removal gate.
+TEST(StartupWindow, AShortcutHeldOpenIsReportedWithTheGatesReason) {
+    StartupWindowEnv env;
+    const std::wstring lnk = env.dir / L"StartUp\\My.lnk";
+    const std::wstring parking = env.dir.MakeDir(L"prog\\StartUp\\Disabled");
+    TfrmStartup f(env.Config());
+    UniqueHandle held(::CreateFileW(lnk.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.valid());
+    RemovalGate gate(std::make_shared<ProtectedFolders>());
+    struct Case {
+        bool disable;
+        RemovalResult probe;
+        std::wstring start;
+    } cases[] = {
+        {true, gate.Move(lnk, parking, L"", false), L"An error ocured while disabling My.lnk"},
+        {false, gate.Delete(lnk), L"Error removing the corresponding shortcut file for the \"My\" entry."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disable ? "disable" : "delete");
+        ASSERT_EQ(c.probe.outcome, RemovalOutcome::Failed);
+        ASSERT_FALSE(c.probe.reason.empty());
+        env.dialogs.ClearSeen();
+        StartupWindowEnv::SelectOnly(f, {StartupWindowEnv::Find(f, L"My")});
+        if (c.disable) {
+            f.cmdDisable.Click();
+        } else {
+            env.dialogs.Answer(ui::MsgResult::Yes);
+            f.cmdDelete.Click();
+        }
+        const std::wstring text = env.dialogs.Last().text;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << Narrow(text);
+        EXPECT_NE(text.find(c.probe.reason), std::wstring::npos) << Narrow(text);
+        EXPECT_TRUE(FileExists(lnk));
+        EXPECT_EQ(f.lv.ItemText(StartupWindowEnv::Find(f, L"My"), 0), L"Enabled");
+    }
     f.Close();
 }
 
@@ -340,6 +380,11 @@ TEST(StartupWindow, Showcase) {
         SetString(k.get(), L"Old Updater", L"\"C:\\Program Files\\Old Updater\\update.exe\" /check");
         RegKey parked = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"\\Disabled", true);
         SetString(parked.get(), L"Old Helper", L"C:\\windows\\system32\\winemine.exe");
+        // Keys whose names differ only at their end.
+        RegKey once = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"Once", true);
+        SetString(once.get(), L"Finish Setup", L"C:\\windows\\system32\\winecfg.exe");
+        RegKey services = OpenKey(HKEY_LOCAL_MACHINE, kRun + L"Services", true);
+        SetString(services.get(), L"Net Agent", L"C:\\windows\\system32\\net.exe start");
         WriteTextFile(env.dir / L"win.ini", "[windows]\r\nrun=C:\\windows\\notepad.exe hh.exe\r\n");
         env.Link(L"StartUp\\My.Tool.lnk", L"C:\\windows\\notepad.exe", L"/min");
         env.Link(L"StartUp\\My.lnk", L"C:\\windows\\explorer.exe", L"");
@@ -348,6 +393,7 @@ TEST(StartupWindow, Showcase) {
     f.Show();
     int helper = StartupWindowEnv::Find(f, L"Old Helper");
     StartupWindowEnv::SelectOnly(f, {helper});
+    SizeForShowcase(f.Handle());
     if (show == L"startupedit") {
         TfrmEdit edit(f, true);
         edit.Show();

@@ -175,6 +175,14 @@ bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
     return true;
 }
 
+void SizeForShowcase(HWND window) {
+    wchar_t size[16] = L"";
+    if (!::GetEnvironmentVariableW(L"KES_SHOW_SIZE", size, 16)) return;
+    if (std::wstring(size) == L"max") ::ShowWindow(window, SW_MAXIMIZE);
+    else if (std::wstring(size) == L"least") ::SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+    PumpPending();
+}
+
 std::wstring TestBinFolder() {
     wchar_t buf[MAX_PATH * 2];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH * 2);
@@ -191,21 +199,27 @@ int RunProgram(const std::wstring& exe, const std::wstring& arguments, DWORD tim
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
+    return WaitForProgram(pi, timeoutMs);
+}
+
+int WaitForProgram(PROCESS_INFORMATION& pi, DWORD timeoutMs) {
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    pi.hProcess = pi.hThread = nullptr;
     // Pump while waiting: the child may broadcast messages to top-level windows.
     DWORD start = ::GetTickCount();
     for (;;) {
-        DWORD w = ::MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT);
+        HANDLE h = process.get();
+        DWORD w = ::MsgWaitForMultipleObjects(1, &h, FALSE, 100, QS_ALLINPUT);
         if (w == WAIT_OBJECT_0) break;
         PumpPending();
         if (::GetTickCount() - start > timeoutMs) {
-            ::TerminateProcess(pi.hProcess, 99);
-            ::WaitForSingleObject(pi.hProcess, 5000);
+            ::TerminateProcess(h, 99);
+            ::WaitForSingleObject(h, 5000);
             return -1;
         }
     }
     DWORD code = 0;
-    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
 }
 

@@ -77,6 +77,10 @@ bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000);
 // Pumps what is pending.
 void PumpPending();
 
+// The size of a showcase's window as KES_SHOW_SIZE asks: "max" maximises it, "least" makes it
+// as small as it allows; anything else leaves it as it is.
+void SizeForShowcase(HWND window);
+
 // Recursively removes a folder (files made writable first). Refuses drive roots.
 void RemoveTree(const std::wstring& folder);
 // Creates a file with content; creates its folders.
@@ -95,6 +99,8 @@ std::wstring ProductBinFolder();
 // Starts a program with a command line and waits for it; answers its exit code, or -1 when it
 // did not end within the timeout (it is then terminated, so a test never hangs).
 int RunProgram(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000);
+// The same wait for a program started with CreateProcess; closes its handles.
+int WaitForProgram(PROCESS_INFORMATION& pi, DWORD timeoutMs = 60000);
 
 // UTF-8 <-> UTF-16 for test data.
 std::wstring Widen(const std::string& s);

@@ -27,7 +27,7 @@ TEST(Controls, TimePickerFormatFromLocaleFormat) {
 
 TEST(Controls, TimePickerShowsHoursAndMinutesWithoutGap) {
     ui::Form f(L"Time", 200, 60);
-    ui::DateTimePicker dt{f, 8, 8, 120, 22, true};
+    ui::DateTimePicker dt{f, 8, 8, 120, 22, {.timeOnly = true}};
     SYSTEMTIME st{};
     ::GetLocalTime(&st);
     st.wHour = 8;

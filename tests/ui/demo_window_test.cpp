@@ -71,11 +71,11 @@ struct DemoForm : ui::Form {
     ui::Edit meDays{tsFiles, 4, 234, 120, 22, L"*.tmp,*.bak"};
     ui::NumEdit neDays{tsFiles, 130, 234, 60, 22, 1, 365, 14};
     ui::ComboBox cb{tsFiles, 200, 234, 140, 22};
-    ui::DateTimePicker dt{tsFiles, 350, 234, 130, 22, false};
+    ui::DateTimePicker dt{tsFiles, 350, 234, 130, 22};
     ui::BusyAnimation busy{tsFiles, 440, 190, 32, 32};
     ui::Picture img{tsFiles, 400, 190, 32, 32};
     ui::GroupBox gb{tsOptions, 4, 4, 240, 100, L"Removal"};
-    ui::RadioButton opt1{tsOptions, 14, 24, 200, 20, L"Send to the Recycle Bin", true};
+    ui::RadioButton opt1{tsOptions, 14, 24, 200, 20, L"Send to the Recycle Bin", {.startsGroup = true}};
     ui::RadioButton opt2{tsOptions, 14, 48, 200, 20, L"Delete"};
     ui::CheckBox cbConfirm{tsOptions, 14, 74, 200, 20, L"Confirm each file"};
     ui::Button cmdGo{*this, 352, 340, 75, 25, L"&Scan"};
@@ -95,10 +95,10 @@ struct TimeForm : ui::Form {
         dtTime.SetValue(st);
     }
     ui::GroupBox gb{*this, 8, 8, 284, 100, L"Run the maintenance"};
-    ui::RadioButton optDaily{*this, 18, 28, 120, 20, L"&Daily at", true};
+    ui::RadioButton optDaily{*this, 18, 28, 120, 20, L"&Daily at", {.startsGroup = true}};
     ui::RadioButton optOnce{*this, 18, 56, 120, 20, L"&Once on"};
-    ui::DateTimePicker dtTime{*this, 150, 28, 120, 22, true};
-    ui::DateTimePicker dtDate{*this, 150, 56, 120, 22, false};
+    ui::DateTimePicker dtTime{*this, 150, 28, 120, 22, {.timeOnly = true}};
+    ui::DateTimePicker dtDate{*this, 150, 56, 120, 22};
     ui::Label lblNote{*this, 18, 84, 260, 16, L"Paths & names show as typed"};
     ui::Button cmdOK{*this, 217, 116, 75, 25, L"OK"};
 };

@@ -266,4 +266,36 @@ TEST(ListView, FillColumnFollowsTheListWidth) {
     f.Close();
 }
 
+// A path too long for its column loses its middle: the drive stays, and the folders nearest the
+// file, so that two shortcuts of one name in different folders do not look the same.
+TEST(ListView, PathColumnKeepsTheDriveAndTheFoldersNearestTheFile) {
+    ui::Form f(L"List", 500, 200, ui::FormStyle::Sizeable);
+    ui::ListView lv{f, 0, 0, 500, 200, {.ownerData = true}};
+    lv.AddColumn(L"Name", 80);
+    lv.AddColumn(L"Location", 230);
+    lv.SetPathColumn(1);
+    const std::wstring menu = L"C:\\Users\\Pat\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\";
+    const std::wstring paths[] = {menu + L"My.Tool.lnk", menu + L"StartUp\\My.Tool.lnk", L"C:\\short\\My.Tool.lnk"};
+    for (const std::wstring& p : paths) lv.AddItemRow({L"My.Tool", p});
+    auto shown = [&](int row) {   // the text the list draws
+        wchar_t text[512] = L"";
+        ListView_GetItemText(lv.Handle(), row, 1, text, 512);
+        return std::wstring(text);
+    };
+    auto endsWith = [](const std::wstring& s, const std::wstring& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const std::wstring menuRow = shown(0), startUpRow = shown(1);
+    EXPECT_NE(menuRow, startUpRow);
+    for (const std::wstring& s : {menuRow, startUpRow}) {
+        EXPECT_EQ(s.substr(0, 6), L"C:\\...") << s;
+        EXPECT_LT(s.size(), menu.size()) << s;
+    }
+    EXPECT_TRUE(endsWith(menuRow, L"\\Programs\\My.Tool.lnk")) << menuRow;
+    EXPECT_TRUE(endsWith(startUpRow, L"\\StartUp\\My.Tool.lnk")) << startUpRow;
+    EXPECT_EQ(shown(2), paths[2]);   // a path that fits is drawn whole
+    EXPECT_EQ(lv.ItemText(1, 1), paths[1]);
+    f.Close();
+}
+
 }  // namespace

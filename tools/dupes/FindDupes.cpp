@@ -8,7 +8,6 @@
 #include "core/shellopen.h"
 #include "core/winhandle.h"
 #include "scan/ItemProp.h"
-#include "scan/SHFileOp.h"
 #include "ui/dialogs.h"
 #include "widgets/Hint.h"
 #include "widgets/checkedlist.h"
@@ -68,7 +67,7 @@ bool MayHoldIcons(const std::wstring& path) {
 }  // namespace
 
 TfrmFindDupes::TfrmFindDupes()
-    : ui::Form(kDupesCaption, 640, 560, ui::FormStyle::Dialog),
+    : ui::Form(kDupesCaption, 640, 560, ui::FormStyle::Sizeable),
       pg(*this, 8, 8, 520, 250),
       TabSheet1(pg, L"Drive(s) to Scan"),
       TabSheet3(pg, L"Files"),
@@ -79,14 +78,14 @@ TfrmFindDupes::TfrmFindDupes()
       lblDrives(TabSheet1, 8, 8, 490, 16, L"Check the boxes of the drive(s) you wish to scan."),
       DiskListView1(TabSheet1, 8, 28, 496, 188, TDiskListView::CheckedOptions(), L"Select drives to scan"),
       lblFiles(TabSheet3, 8, 6, 300, 16, L"Files to look at..."),
-      optAllFiles(TabSheet3, 12, 26, 120, 20, L"&All Files", true),
+      optAllFiles(TabSheet3, 12, 26, 120, 20, L"&All Files", {.startsGroup = true}),
       optNamed(TabSheet3, 140, 26, 160, 20, L"&Files Named..."),
       lvFiles(TabSheet3, 8, 50, 390, 166, Checks()),
       cmdAddFile(TabSheet3, 410, 50, 92, 25, L"&Add..."),
       cmdEditFile(TabSheet3, 410, 80, 92, 25, L"&Edit"),
       cmdRemoveFile(TabSheet3, 410, 110, 92, 25, L"&Remove"),
       lblFolders(TabSheet4, 8, 6, 300, 16, L"Folders to Scan..."),
-      optAllFolders(TabSheet4, 12, 26, 120, 20, L"All F&olders", true),
+      optAllFolders(TabSheet4, 12, 26, 120, 20, L"All F&olders", {.startsGroup = true}),
       optFolderNames(TabSheet4, 140, 26, 160, 20, L"Folders &Named..."),
       lvFolders(TabSheet4, 8, 50, 390, 166, FolderChecks()),
       cmdAddFolder(TabSheet4, 410, 50, 92, 25, L"&Add..."),
@@ -112,18 +111,14 @@ TfrmFindDupes::TfrmFindDupes()
       chkSkipSysbckup(TabSheet5, 24, 148, 460, 20, L"S&kip SYSBCKUP folder"),
       chkSkipDesktopFolders(TabSheet5, 24, 170, 460, 20, L"Skip Windows &Virtual folders"),
       chkSkipEmptyFiles(TabSheet5, 24, 192, 460, 20, L"Skip &zero-length files"),
-      grpRemoval(TabSheet6, 8, 2, 496, 124, L"When Removing Files..."),
-      imgRecycle(TabSheet6, 22, 16, 32, 32),
-      imgDelete(TabSheet6, 22, 50, 32, 32),
-      imgMoveTo(TabSheet6, 22, 84, 32, 32),
-      imgConfirm(TabSheet6, 22, 128, 32, 32),
-      optRecycle(TabSheet6, 64, 22, 300, 20, L"&Move files to recycle bin", true),
-      optDelete(TabSheet6, 64, 56, 300, 20, L"&Permanently delete files"),
-      optMove(TabSheet6, 64, 90, 170, 20, L"M&ove files to this folder:"),
-      deMove(TabSheet6, 238, 89, 230, 22),
-      cmdBrowseMove(TabSheet6, 470, 89, 24, 22, L"..."),
-      cbConfirm(TabSheet6, 64, 134, 300, 20, L"&Confirm before removing files"),
-      Label1(TabSheet6, 12, 168, 490, 48,
+      Removal(TabSheet6, 8, 2, 496,
+              {.group = L"When Removing Files...",
+               .recycle = L"&Move files to recycle bin",
+               .erase = L"&Permanently delete files",
+               .move = L"M&ove files to this folder:",
+               .chooserTitle = L"Move duplicate files to",
+               .folderHint = L"Select the folder icon to browse for a new location"}),
+      Label1(TabSheet6, 12, 2 + TRemovalOptions::kHeight + 6, 490, 48,
              L"Caution:  Duplicate files should ONLY be removed after special\r\nand thorough inspection.  If you are "
              L"unsure about any of the files \r\nthat are listed do NOT remove them."),
       btnSearch(*this, 538, 30, 94, 27, L"&Scan"),
@@ -144,7 +139,8 @@ TfrmFindDupes::TfrmFindDupes()
                                .hint = L"Exclude the selected file's location from future scans",
                                .onClick = [this] { cmdExcludeClick(); }})),
       FileListView1(*this, 8, 304, 624, 228,
-                    {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"}),
+                    {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"},
+                    TFileListView::ResultOptions()),
       StatusBar1(*this, {150}) {
     FormCreate();
 }
@@ -159,6 +155,11 @@ void TfrmFindDupes::FormCreate() {
     KeyPreview = true;
     DefaultButton = &btnSearch;
     CancelButton = &btnExit;
+    // The result list grows with the window, its paths in the room the other columns leave;
+    // the pages and their buttons keep their place.
+    SetMinClientSize(640, 480);
+    tb.SetAnchors({.right = true});
+    FileListView1.SetAnchors({.right = true, .bottom = true});
     btnSearch.SetHint(L"Start scanning for duplicate files");
     btnExit.SetHint(L"Exit this tool");
     cmdHelp.SetHint(L"Help with the Duplicate File Removal tool");
@@ -171,14 +172,9 @@ void TfrmFindDupes::FormCreate() {
     chkSkipEmptyFiles.SetHint(L"Exclude files with no data");
     chkIncludeSystemFolders.SetHint(L"Windows and installed programs need their own copies: unless this is checked, the "
                                     L"Windows folder and the program folders are passed over");
-    deMove.SetHint(L"Select the folder icon to browse for a new location");
     for (ui::Label* l : {&lblDrives, &lblFiles, &lblFolders, &lblExclude, &lblXFiles}) l->SetBold(true);
 
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle.get());
-    imgDelete.SetBitmap(common.imgDelete.get());
-    imgMoveTo.SetBitmap(common.imgMoveTo.get());
-    imgConfirm.SetBitmap(common.imgConfirm.get());
     cmdHelp.SetGlyph(common.imgHelp16.get());
     for (ui::ListView* l : {&lvFiles, &lvFolders, &lvExclude, &lvXFiles}) l->SetSmallImages(common.ilCommon16.Handle());
     aviSearch.SetVisible(false);
@@ -220,8 +216,9 @@ void TfrmFindDupes::FormCreate() {
     FileListView1.OnRowDetails = [this](const std::wstring& p, uint64_t size, TFileListView::RowDetails& d) {
         RowDetails(p, size, d);
     };
-    FileListView1.SetColumnWidth(0, 250);
     for (int c = 1; c < FileListView1.ColumnCount(); ++c) FileListView1.SetColumnWidth(c, 80);
+    FileListView1.SetFillColumn(0);
+    FileListView1.SetPathColumn(0);
     ShowProperties = [](const std::wstring& path, HWND owner) { return ShowFileProperties(path, owner); };
 
     // Options from "DupeList".
@@ -236,7 +233,6 @@ void TfrmFindDupes::FormCreate() {
     SystemFolders = SystemAndProgramFolders();
     (ReadDupeBool(L"UseFilesNamed", false) ? optNamed : optAllFiles).SetChecked(true);
     (ReadDupeBool(L"UseFoldersNamed", false) ? optFolderNames : optAllFolders).SetChecked(true);
-    cbConfirm.SetChecked(true);
 
     DiskListView1.SelectLocalDrives = false;
     DiskListView1.RefreshDrives();
@@ -263,11 +259,11 @@ void TfrmFindDupes::FormCreate() {
     LoadCheckedList(lvExclude, kDupeExcludeKey, kImgExcluded);
     LoadCheckedList(lvXFiles, kDupeXFilesKey, kImgExcludedFileRow);
 
-    deMove.SetText(ReadDupeText(L"MoveFolder", L""));
+    Removal.deMove.SetText(ReadDupeText(L"MoveFolder", L""));
     switch (ReadDupeNumber(L"RemoveType", 1)) {
-        case 2: optDelete.SetChecked(true); break;
-        case 3: optMove.SetChecked(true); break;
-        default: optRecycle.SetChecked(true); break;
+        case 2: Removal.SetMethod(RemovalMethod::Delete); break;
+        case 3: Removal.SetMethod(RemovalMethod::Move); break;
+        default: Removal.SetMethod(RemovalMethod::Recycle); break;
     }
 
     settings_ = std::make_unique<ui::FormSettings>(*this, std::wstring(kDupeFormKey) + L"\\" + kDupeFormSection);
@@ -281,16 +277,12 @@ void TfrmFindDupes::FormCreate() {
     settings_->Add(L"chkSkipEmptyFiles", chkSkipEmptyFiles);
     settings_->Add(L"chkSkipSysbckup", chkSkipSysbckup);
     settings_->Add(L"chkIncludeSystemFolders", chkIncludeSystemFolders);
-    settings_->Add(L"deMove", deMove);
     settings_->Add(L"optAllFiles", optAllFiles);
-    settings_->Add(L"optDelete", optDelete);
-    settings_->Add(L"optMove", optMove);
     settings_->Add(L"optNamed", optNamed);
-    settings_->Add(L"optRecycle", optRecycle);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    Removal.StoreIn(*settings_, true);
     AttachSettings(settings_.get());
 
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = DataFolder();
     dupFile_ = folder + kDuplicateFilesName;
     newFile_ = folder + kNewDuplicateFilesName;
     skipFile_ = folder + kFilesToSkipName;
@@ -313,13 +305,6 @@ void TfrmFindDupes::FormCreate() {
         else return false;
         return true;
     };
-    optRecycle.OnClick = [this] { UpdateMoveField(); };
-    optDelete.OnClick = [this] { UpdateMoveField(); };
-    optMove.OnClick = [this] { optMoveClick(); };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     pg.OnChanging = [this] { return pgChanging(); };
     optAllFiles.OnClick = [this] { UpdateListChoices(); };
     optNamed.OnClick = [this] {
@@ -387,7 +372,6 @@ void TfrmFindDupes::FormCreate() {
     BuildMenus();
     UpdateListChoices();
     UpdateListButtons();
-    UpdateMoveField();
     ShowToolBar(false);
     UpdateActions();
 }
@@ -435,7 +419,6 @@ void TfrmFindDupes::FormShow() {
     if (LogDupes) WriteSessionOpen(kLogManualDupes, L"SESSION START: ");
     CheckFixedDrivesOnFirstUse(kDupeFormKey, kDupeFormSection, DiskListView1);
     UpdateListChoices();
-    UpdateMoveField();
     ::SetTimer(Handle(), kReloadTimer, 100, nullptr);
 }
 
@@ -591,6 +574,7 @@ void TfrmFindDupes::EndSearch() {
     Progress().SetVisible(false);
     Progress().SetPosition(0);
     ShowToolBar(FileListView1.Count() > 0);
+    if (FileListView1.Count() > 0) FileListView1.FitColumnsToContent();
     if (FileListView1.Count() > 1) SelectNext(1);
     UpdateActions();
 }
@@ -625,7 +609,7 @@ void TfrmFindDupes::CollectFiles() {
     o.excludedFolders = CheckedCaptions(lvExclude);
     o.excludedFiles = CheckedCaptions(lvXFiles);
     o.knownDuplicates = KnownDuplicates;
-    o.moveFolder = deMove.Text();
+    o.moveFolder = Removal.MoveFolder();
     o.requireSize = chkCheckFilesize.Checked();
     o.skipSysbckup = chkSkipSysbckup.Checked();
     o.skipDesktopFolders = chkSkipDesktopFolders.Checked();
@@ -805,6 +789,7 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
             FileListView1.SetItemText(row, static_cast<int>(c + 1), r.columns[c]);
     }
     FileListView1.EndUpdate();
+    if (FileListView1.Count() > 0) FileListView1.FitColumnsToContent();
     DuplicateBytes = list.duplicateBytes;
     DuplicateCount = list.duplicateCount;
     reloaded_ = true;
@@ -813,6 +798,8 @@ void TfrmFindDupes::ReloadDuplicates(const std::wstring& path) {
     ShowFoundTotals();
     ShowToolBar(FileListView1.Count() > 0);
     UpdateActions();
+    // What a damaged list lost is said once; the rest of it is shown.
+    if (!list.problem.empty()) ui::MessageBox(list.problem, ui::ApplicationTitle(), ui::MsgIcon::Warning);
 }
 
 // --- the result list ---------------------------------------------------------------------------
@@ -931,12 +918,12 @@ void TfrmFindDupes::cmdDeleteClick() {
     ShowHintOnce(L"DupesWarning",
                  L"CAUTION:  Duplicate files should ONLY be removed after special and thorough inspection.  If you are "
                  L"unsure about any of the files that are listed DO NOT remove them.");
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
-    const std::wstring moveTo = Trim(deMove.Text());
-    if (optMove.Checked() && !DirectoryExists(moveTo)) {
+    const std::wstring moveTo = Removal.MoveFolder();
+    if (Removal.Method() == RemovalMethod::Move && !DirectoryExists(moveTo)) {
         ui::MessageBox(L"The folder \"" + moveTo + L"\" does not exist.  No file has been moved.",
                        ui::ApplicationTitle(), ui::MsgIcon::Warning);
         return;
@@ -967,44 +954,36 @@ void TfrmFindDupes::cmdDeleteClick() {
                                   }),
                    plan.end());
 
-    TShellFileOp& op = commontools().ShellFileOp1();
-    op.Clear();
+    remover_.Method = Removal.Method();
+    remover_.MoveFolder = moveTo;
+    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
+        if (LogDupes) WriteLogLines(kLogManualDupes, lines);
+    };
+    std::vector<RemoverItem> items;
     for (const auto& d : plan)
-        if (d.verdict == RemovalVerdict::Remove) op.AddFile(d.path);
-    if (!op.Files().empty()) {
-        if (optDelete.Checked())
-            op.Delete();
-        else if (optMove.Checked())
-            op.MoveTo(moveTo);
-        else
-            op.Recycle();
-    }
+        if (d.verdict == RemovalVerdict::Remove) items.push_back({d.path});
+    std::vector<RemoverOutcome> outcomes = remover_.Remove(items);
     std::vector<size_t> dropRows;
     std::wstring kept, failed;
+    size_t next = 0;   // the outcome of the next file handed to the remover
     for (const auto& d : plan) {
         switch (d.verdict) {
-            case RemovalVerdict::Remove:
-                if (op.WasRemoved(d.path)) {
-                    RemovedBytes += static_cast<int64_t>(d.size);
+            case RemovalVerdict::Remove: {
+                const RemoverOutcome& o = outcomes[next++];
+                if (o.Removed()) {
+                    RemovedBytes += static_cast<int64_t>(o.result.size);
                     RemovedFiles += 1;
-                    if (optDelete.Checked())
-                        Log(L"  Permanently deleting: " + d.path);
-                    else if (optMove.Checked())
-                        Log(L"  Relocating: " + d.path + L" to " + moveTo);
-                    else
-                        Log(L"  Moving to recycle bin: " + d.path);
                     dropRows.push_back(d.row);
                 } else {
-                    Log(L"  Unable to remove: " + d.path);
-                    failed += L"\r" + d.path;
+                    failed += L"\r" + d.path + L": " + RemovalWhy(o.result);
                 }
                 break;
+            }
             case RemovalVerdict::Gone: dropRows.push_back(d.row); break;
             case RemovalVerdict::KeptLastCopy:
             case RemovalVerdict::KeptUnverified: kept += L"\r" + d.path; break;
         }
     }
-    op.Clear();
     DeleteRows(dropRows);
     TidyGroups();
     StatusBar1.SetPanelText(1, RecoveredTotalsText(RemovedBytes, RemovedFiles));
@@ -1020,29 +999,7 @@ void TfrmFindDupes::cmdDeleteClick() {
 
 // --- the removal page --------------------------------------------------------------------------
 
-void TfrmFindDupes::UpdateMoveField() {
-    deMove.SetEnabled(optMove.Checked());
-    cmdBrowseMove.SetEnabled(optMove.Checked());
-}
-
-void TfrmFindDupes::optMoveClick() {
-    UpdateMoveField();
-    if (!DirectoryExists(Trim(deMove.Text()))) ChooseMoveFolder();
-}
-
-void TfrmFindDupes::ChooseMoveFolder() {
-    std::wstring folder = Trim(deMove.Text());
-    if (ui::SelectFolder(L"Move duplicate files to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmFindDupes::pgChanging() {
-    if (pg.ActivePage() != &TabSheet6 || !optMove.Checked() || DirectoryExists(Trim(deMove.Text()))) return true;
-    ui::MessageBox(L"You must specify a valid folder to move files to if you are going to use this removal option.",
-                   ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    if (deMove.Handle()) ::SendMessageW(deMove.Handle(), EM_SETSEL, 0, -1);
-    return false;
-}
+bool TfrmFindDupes::pgChanging() { return pg.ActivePage() != &TabSheet6 || Removal.CanLeave(); }
 
 // --- closing -----------------------------------------------------------------------------------
 
@@ -1068,8 +1025,9 @@ void TfrmFindDupes::SaveOptions() {
             if (c) drives += c;
         }
     WriteDupeText(L"DriveList", drives);
-    WriteDupeText(L"RemoveType", optDelete.Checked() ? L"2" : optMove.Checked() ? L"3" : L"1");
-    WriteDupeText(L"MoveFolder", deMove.Text());
+    const RemovalMethod method = Removal.Method();
+    WriteDupeText(L"RemoveType", method == RemovalMethod::Delete ? L"2" : method == RemovalMethod::Move ? L"3" : L"1");
+    WriteDupeText(L"MoveFolder", Removal.deMove.Text());
 }
 
 void TfrmFindDupes::WriteResults() {

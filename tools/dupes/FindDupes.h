@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include "core/remover.h"
 #include "tools/dupes/engine/dupelists.h"
 #include "tools/dupes/engine/duperemove.h"
 #include "tools/dupes/engine/dupesearch.h"
@@ -15,6 +16,7 @@
 #include "ui/ui.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
+#include "widgets/removaloptions.h"
 
 inline constexpr const wchar_t* kDupesCaption = L"Find Duplicate Files";
 inline constexpr const wchar_t* kDupesHelpTopic = L"Finding_and_removing_duplicate_files";
@@ -88,12 +90,7 @@ public:
     ui::CheckBox chkCheckFileTimestamp, chkCheckFilename, chkCheckFilesize;
     ui::CheckBox chkFloppyIsMaster, chkSkipSysbckup, chkSkipDesktopFolders, chkSkipEmptyFiles;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo, imgConfirm;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     ui::Label Label1;
     // Beside the pages
     ui::Button btnSearch, btnExit, cmdHelp;
@@ -133,9 +130,6 @@ private:
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& d);
     bool pgChanging();
-    void UpdateMoveField();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void UpdateListChoices();
     void UpdateListButtons();
     void SaveOptions();
@@ -149,6 +143,7 @@ private:
     void EditFolder(ui::ListView& list, int image, const wchar_t* key);
 
     std::unique_ptr<ui::FormSettings> settings_;
+    Remover remover_;
     ui::ImageList ilIcons{16, 64};
     DupeFinder finder_;
     std::vector<std::wstring> walked_;

@@ -55,7 +55,7 @@ TfrmSetwarden::TfrmSetwarden()
       ts6(pc, L"Report"),
       lblDescript(ts1, 14, 12, 300, 16, L"Report Description:"),
       EditDescript(ts1, 14, 30, 480, 22),
-      optInstall(ts1, 14, 66, 480, 20, L"Have Setwarden automatically launch an installation file", true),
+      optInstall(ts1, 14, 66, 480, 20, L"Have Setwarden automatically launch an installation file", {.startsGroup = true}),
       lblInstallText(ts1, 32, 88, 462, 32,
                      L"and monitor your system for changes during the process, providing a full report upon completion."),
       lblInstallName(ts1, 32, 124, 200, 16, L"Install program:"),
@@ -68,7 +68,7 @@ TfrmSetwarden::TfrmSetwarden()
       EditCmdLine(ts1, 32, 270, 200, 22),
       InstNameLabel(ts1, 32, 296, 300, 16, kTwoPhase),
       dlv(ts2, 14, 12, 480, 220, TDiskListView::CheckedOptions(), L"Select drives to scan"),
-      RBtnFileTime(ts2, 14, 246, 480, 20, L"&Compare file times (Faster)", true),
+      RBtnFileTime(ts2, 14, 246, 480, 20, L"&Compare file times (Faster)", {.startsGroup = true}),
       rBtnDiskContents(ts2, 14, 270, 480, 20, L"Compare entire &Disk contents (More Reliable)"),
       lblIniFiles(ts3, 14, 12, 480, 16, L"Setwarden will check for changes in the Windows \".ini\" files listed below."),
       lbIniFiles(ts3, 14, 34, 370, 250, PlainList()),
@@ -162,7 +162,7 @@ TfrmSetwarden::~TfrmSetwarden() { waiter_.reset(); }
 
 // --- creation, showing, closing ---------------------------------------------------------------
 void TfrmSetwarden::FormCreate() {
-    WorkFolder = ProgramFolder() + L"Setwarden Reports\\";
+    WorkFolder = DataFolder() + L"Setwarden Reports\\";
     if (!DirectoryExists(WorkFolder)) ::CreateDirectoryW(WorkFolder.c_str(), nullptr);
     ExeType = 0;
     State = 0;

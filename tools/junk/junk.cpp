@@ -110,16 +110,7 @@ TfrmJunk::TfrmJunk()
       cbInUse(TabSheet4, 12, 76, 490, 20, L"S&kip files that are currently being used by their associated application"),
       cbTemp(TabSheet4, 12, 106, 490, 20, L"Find &unused files in the Windows \"Temporary\" folder"),
       cbZeroLength(TabSheet4, 12, 136, 490, 20, L"&Find zero length files"),
-      grpRemoval(TabSheet5, 8, 6, 496, 208, L"Removal Options"),
-      imgRecycle(TabSheet5, 22, 28, 32, 32),
-      imgDelete(TabSheet5, 22, 70, 32, 32),
-      imgMoveTo(TabSheet5, 22, 112, 32, 32),
-      optRecycle(TabSheet5, 64, 34, 300, 20, L"&Move removed files to recycle bin", true),
-      optDelete(TabSheet5, 64, 76, 300, 20, L"&Permanently delete removed files"),
-      optMove(TabSheet5, 64, 118, 150, 20, L"M&ove removed files to:"),
-      deMove(TabSheet5, 218, 117, 250, 22),
-      cmdBrowseMove(TabSheet5, 470, 117, 24, 22, L"..."),
-      cbConfirm(TabSheet5, 64, 166, 300, 20, L"&Confirm before removing files"),
+      Removal(TabSheet5, 8, 6, 496),
       cmdGo(*this, 538, 30, 94, 27, L"&Scan"),
       cmdExit(*this, 538, 62, 94, 27, L"&Exit"),
       cmdHelp(*this, 538, 94, 94, 27, L"&Help"),
@@ -134,11 +125,7 @@ TfrmJunk::TfrmJunk()
                              .hint = L"Show the properties of the selected file", .onClick = [this] { cmdPropsClick(); }})),
       lv(*this, 8, 304, 624, 224,
          {L"Name", L"Size", L"Type", L"Last Modified", L"Attributes", L"File Version", L"Product Version"},
-         [] {
-             ui::ListViewOptions o = TFileListView::DefaultOptions();
-             o.ownerData = true;
-             return o;
-         }()),
+         TFileListView::ResultOptions()),
       sb(*this, {200}) {
     FormCreate();
 }
@@ -172,9 +159,6 @@ void TfrmJunk::FormCreate() {
 
     // Pictures and glyphs of the shared module.
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle.get());
-    imgDelete.SetBitmap(common.imgDelete.get());
-    imgMoveTo.SetBitmap(common.imgMoveTo.get());
     imgMag.SetBitmap(common.imgMag.get());
     cmdHelp.SetGlyph(common.imgHelp16.get());
     for (ui::ListView* l : {static_cast<ui::ListView*>(&lvScan), &lvFolderFind, &lvFolderExclude})
@@ -187,18 +171,15 @@ void TfrmJunk::FormCreate() {
 
     cbSkipAttr.SetChecked(true);
     cbInUse.SetChecked(true);
-    cbConfirm.SetChecked(true);
-    optRecycle.SetChecked(true);
-    deMove.SetEnabled(false);
     settings_ = std::make_unique<ui::FormSettings>(*this, kJunkPosKey);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    // The method is not kept: every window starts with the recycle bin.
+    Removal.StoreIn(*settings_, false);
     settings_->Add(L"cbDays", cbDays);
     settings_->Add(L"cbInUse", cbInUse);
     settings_->Add(L"cbSkipAttr", cbSkipAttr);
     settings_->Add(L"cbTemp", cbTemp);
     settings_->Add(L"cbZeroLength", cbZeroLength);
     settings_->Add(L"meDays", meDays);
-    settings_->Add(L"deMove", deMove);
     AttachSettings(settings_.get());
     settings_->Restore();
 
@@ -307,13 +288,6 @@ void TfrmJunk::FormCreate() {
         l->OnItemChecked = [this](int) { UpdateListButtons(); };
     }
 
-    optRecycle.OnClick = [this] { optClick(); };
-    optDelete.OnClick = [this] { optClick(); };
-    optMove.OnClick = [this] { optMoveClick(); };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     PageControl1.OnChanging = [this] { return PageControl1Changing(); };
 
     BuildMenus();
@@ -455,7 +429,7 @@ int32_t TfrmJunk::NumBytes() const {
 JunkFilter TfrmJunk::CurrentFilter() const {
     JunkFilter f;
     f.SetExcluded(CheckedTexts(lvFolderExclude));
-    f.SetMoveFolder(deMove.Text());
+    f.SetMoveFolder(Removal.MoveFolder());
     f.skipAttr = cbSkipAttr.Checked();
     f.days = cbDays.Checked();
     f.dayCount = meDays.Value();
@@ -670,14 +644,10 @@ int TfrmJunk::AddAssociatedIcon(const std::wstring& path) {
 // --- removal ---------------------------------------------------------------------------------------
 
 bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
-    std::vector<JunkRemoveItem> items;
+    std::vector<RemoverItem> items;
     items.reserve(rows.size());
-    for (int i : rows) {
-        std::wstring path = lv.ItemText(i, 0);
-        items.push_back({path, scan_.RootOf(path), scan_.AttributesOf(path)});
-    }
-    remover_.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
-    remover_.MoveFolder = deMove.Text();
+    for (int i : rows) items.push_back(RemovalItem(lv.ItemText(i, 0)));
+    SetUpRemover(remover_);
     // A file the recycle bin cannot take is deleted for good only when the user says so; an
     // unattended run keeps it and logs why.
     remover_.OnNotRecyclable = nullptr;
@@ -690,12 +660,9 @@ bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
                        ? NotRecyclableChoice::DeletePermanently
                        : NotRecyclableChoice::Keep;
         };
-    remover_.OnLog = [this](const std::vector<std::wstring>& lines) {
-        if (LoggingOn()) WriteLogLines(LogName(), lines);
-    };
     bool all = true;
     size_t deleted = 0;   // rows of earlier batches already gone from the list
-    remover_.OnBatchDone = [&](const std::vector<JunkRemoveOutcome>& outcomes, size_t first) {
+    remover_.OnBatchDone = [&](const std::vector<RemoverOutcome>& outcomes, size_t first) {
         RemovedBytes = remover_.RemovedBytes;
         RemovedFiles = remover_.RemovedFiles;
         for (const auto& o : outcomes) {
@@ -722,28 +689,38 @@ bool TfrmJunk::RemoveRows(const std::vector<int>& rows) {
 bool TfrmJunk::Perform_Delete(const std::wstring& path) {
     ui::ProcessMessages();
     // One file, logged; the caller counts it.
-    JunkRemover one;
-    one.Method = optDelete.Checked() ? JunkRemoval::Delete : optMove.Checked() ? JunkRemoval::Move : JunkRemoval::Recycle;
-    one.MoveFolder = deMove.Text();
-    one.OnLog = [this](const std::vector<std::wstring>& lines) {
+    Remover one;
+    SetUpRemover(one);
+    return one.Remove({RemovalItem(path)}).front().Removed();
+}
+
+RemoverItem TfrmJunk::RemovalItem(const std::wstring& path) const {
+    // A read-only file cannot be opened for writing: it counts as in use and is not touched.
+    return {path, scan_.RootOf(path), (scan_.AttributesOf(path) & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+void TfrmJunk::SetUpRemover(Remover& r) {
+    r.Method = Removal.Method();
+    r.MoveFolder = Removal.MoveFolder();
+    r.ReportInUse = true;
+    r.MovedLine = [](const std::wstring& path, const std::wstring& folder) {
+        return L"  Relocating file: " + path + L"\r     To: " + folder;
+    };
+    r.OnLog = [this](const std::vector<std::wstring>& lines) {
         if (LoggingOn()) WriteLogLines(LogName(), lines);
     };
-    one.Remove({{path, scan_.RootOf(path), scan_.AttributesOf(path)}});
-    return one.RemovedFiles == 1;
 }
 
 void TfrmJunk::cmdDeleteClick() {
     if (lv.SelectedCount() == 0) return;
     // Moving needs a folder to move to: without one nothing is touched and the rows stay.
-    if (optMove.Checked() && !DirectoryExists(deMove.Text())) {
-        const wchar_t* text =
-            L"You must specify a valid folder to move files to if you are going to use this removal option.";
-        if (Unattended) Log(std::wstring(L"  ") + text);
-        else ui::MessageBox(text, ui::ApplicationTitle(), ui::MsgIcon::Warning);
+    if (Removal.Method() == RemovalMethod::Move && !DirectoryExists(Removal.MoveFolder())) {
+        if (Unattended) Log(std::wstring(L"  ") + kMoveFolderMissingText);
+        else ui::MessageBox(kMoveFolderMissingText, ui::ApplicationTitle(), ui::MsgIcon::Warning);
         Status(L"No file was moved: no folder to move files to.");
         return;
     }
-    if (!Unattended && cbConfirm.Checked() &&
+    if (!Unattended && Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected file(s) ?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
@@ -820,26 +797,7 @@ void TfrmJunk::lvDblClick() {
     if (lv.Count() == 0) ShowToolBar(false);
 }
 
-void TfrmJunk::optClick() { deMove.SetEnabled(optMove.Checked()); }
-
-void TfrmJunk::optMoveClick() {
-    if (!DirectoryExists(deMove.Text())) ChooseMoveFolder();
-    optClick();
-}
-
-void TfrmJunk::ChooseMoveFolder() {
-    std::wstring folder = deMove.Text();
-    if (ui::SelectFolder(L"Move removed files to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmJunk::PageControl1Changing() {
-    if (PageControl1.ActivePage() != &TabSheet5 || !optMove.Checked() || DirectoryExists(deMove.Text())) return true;
-    ui::MessageBox(L"You must specify a valid folder to move files to if you are going to use this removal option.",
-                   ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    ChooseMoveFolder();
-    return false;
-}
+bool TfrmJunk::PageControl1Changing() { return PageControl1.ActivePage() != &TabSheet5 || Removal.CanLeave(); }
 
 void TfrmJunk::FormCloseQuery() {
     scan_.Stop();

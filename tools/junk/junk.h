@@ -8,7 +8,8 @@
 #include "core/removal.h"
 #include "widgets/DiskList.h"
 #include "widgets/FileList.h"
-#include "tools/junk/engine/junkremove.h"
+#include "widgets/removaloptions.h"
+#include "core/remover.h"
 #include "tools/junk/engine/junkrules.h"
 #include "tools/junk/engine/junkscan.h"
 #include "ui/formsettings.h"
@@ -81,12 +82,7 @@ public:
     ui::Label lblDays;
     ui::CheckBox cbSkipAttr, cbInUse, cbTemp, cbZeroLength;
     // Removal
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     // Beside the pages
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
@@ -130,6 +126,10 @@ private:
     // Removes the rows' files with the chosen option; the rows of each batch leave the list
     // together. Answers whether every file was removed.
     bool RemoveRows(const std::vector<int>& rows);
+    // The row's file as the remover takes it: the walk's root, in use when listed read-only.
+    RemoverItem RemovalItem(const std::wstring& path) const;
+    // The chosen option, the junk cleaner's log lines and its log.
+    void SetUpRemover(Remover& r);
     // The first icon stored in the file, added to ilFileIcons: its image, or 0.
     int AddAssociatedIcon(const std::wstring& path);
     void RowDetails(const std::wstring& path, uint64_t size, TFileListView::RowDetails& details);
@@ -138,9 +138,6 @@ private:
     void lvScanDblClick();
     void cmdRemoveClick();
     bool ConfirmRemoveItem();
-    void optClick();
-    void optMoveClick();
-    void ChooseMoveFolder();
     void lvDblClick();
     void DeleteRow(int index);
 
@@ -149,7 +146,7 @@ private:
     bool statusPending_ = false;
     ui::ImageList ilFileIcons{16, 64};
     JunkScan scan_;
-    JunkRemover remover_;
+    Remover remover_;
     bool scanning_ = false, scanFailed_ = false;
     std::wstring scanTempFolder_;   // the temporary folder of the running scan
 };

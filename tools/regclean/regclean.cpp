@@ -48,7 +48,8 @@ std::wstring EntriesFound(int n) { return L"Number of invalid entries found: " +
 
 TfrmRegClean::TfrmRegClean()
     : ui::Form(L"Registry Cleaner", kW, kH, ui::FormStyle::Sizeable),
-      tb(*this, commontools().ilCommon16.Handle()),
+      // Between the pages and the list it acts on; shown once there are rows.
+      tb(*this, commontools().ilCommon16.Handle(), {.docked = false, .x = 8, .y = kPcH + 12, .w = kW - 16}),
       cmdRemove(tb.AddButton({.image = kImgRemove, .caption = L"Remove",
                               .hint = L"Remove the selected reference(s) from the registry "})),
       pcRegistry(*this, 8, 8, kW - 16, kPcH),
@@ -62,7 +63,8 @@ TfrmRegClean::TfrmRegClean()
       cbBackup(tsBackup, 56, 20, 400, 20, L"&Backup registry files before scanning"),
       cmdBackup(tsBackup, 56, 60, 160, 26, L"&Perform Backup Now"),
       cmdRestore(tsBackup, 226, 60, 160, 26, L"&Restore From Backup"),
-      lv(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 90, {.multiSelect = true, .rowSelect = true}),
+      lv(*this, 8, kPcH + 14 + tb.Height(), kW - 16, kH - kPcH - 80 - tb.Height(),
+         {.multiSelect = true, .rowSelect = true, .ownerData = true}),
       aviSearch(*this, 8, kH - 62, 26, 26),
       btnStart(*this, kW - 3 * 100 - 4, kH - 60, 94, 26, L"Scan &Registry"),
       cmdExit(*this, kW - 2 * 100 - 4, kH - 60, 94, 26, L"&Exit"),
@@ -96,6 +98,7 @@ TfrmRegClean::TfrmRegClean()
     lvScanFor.SetSmallImages(commontools().ilCommon16.Handle());
     lvScanFor.AddColumn(L"Location to scan", 164);
     lvScanFor.AddColumn(L"Description", 256);
+    lvScanFor.SetFillColumn(1);
     lv.SetSmallImages(commontools().ilCommon16.Handle());
     lv.AddColumn(L"Registry Key", 202);
     lv.AddColumn(L"Last Modification", 132);   // room for the time in the system font
@@ -103,6 +106,7 @@ TfrmRegClean::TfrmRegClean()
     lv.AddColumn(L"Invalid Reference Value", 150);
     lv.ContextMenu = &pm;
     lv.SetFillColumn(0);   // the first column takes what the other three leave
+    lv.SetPathColumn(0);
 
     btnStart.OnClick = [this] { btnStartClick(); };
     cmdExit.OnClick = [this] {
@@ -128,8 +132,14 @@ TfrmRegClean::TfrmRegClean()
     lvScanFor.OnItemChecked = [this](int i) { lvScanFor.SetSelected(i, lvScanFor.Checked(i)); };
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnResize = [this] { Relayout(); };
-    SetMinClientSize(480, 380);
+    // The pages and the list grow with the window, the buttons keep to its lower right corner.
+    SetMinClientSize(480, 400);
+    pcRegistry.SetAnchors({.right = true});
+    lvScanFor.SetAnchors({.right = true, .bottom = true});
+    tb.SetAnchors({.right = true});
+    lv.SetAnchors({.right = true, .bottom = true});
+    aviSearch.SetAnchors({.top = false, .bottom = true});
+    for (ui::Button* b : {&btnStart, &cmdExit, &cmdHelp}) b->SetAnchors({.left = false, .top = false, .right = true, .bottom = true});
 
     Editor.OnWaiting = [] { ui::ProcessMessages(); };
     undo_ = std::make_unique<RegUndoFile>(RegUndoFile::DefaultFolder());
@@ -145,7 +155,7 @@ TfrmRegClean::TfrmRegClean()
 
 TfrmRegClean::~TfrmRegClean() = default;
 
-std::wstring TfrmRegClean::BackupFileName() { return ProgramFolder() + L"Registry Backup\\Reg_Backup.reg"; }
+std::wstring TfrmRegClean::BackupFileName() { return DataFolder() + L"Registry Backup\\Reg_Backup.reg"; }
 
 void TfrmRegClean::GetOptions() {
     lvScanFor.Clear();
@@ -167,35 +177,7 @@ void TfrmRegClean::LogUnattended(const std::wstring& text) {
     if (UnattendedLog()) WriteLogLine(kLogRegistry, text);
 }
 
-void TfrmRegClean::SetToolbarShown(bool shown) {
-    tb.SetVisible(shown);
-    Relayout();
-}
-
-void TfrmRegClean::Relayout() {
-    if (!Handle()) return;
-    RECT rc;
-    ::GetClientRect(Handle(), &rc);
-    int scale100 = ui::Scale(100);
-    int w = static_cast<int>((rc.right - rc.left) * 100 / scale100);
-    int h = static_cast<int>((rc.bottom - rc.top) * 100 / scale100);
-    if (w < 200 || h < 200) return;
-    int top = tb.Visible() ? tb.Height() * 100 / scale100 + 2 : 0;
-    int sbH = sb.Height() * 100 / scale100;
-    pcRegistry.SetBounds(8, top + 8, w - 16, kPcH);
-    RECT page = pcRegistry.PageRect();
-    int areasW = (page.right - page.left) - 12;
-    lvScanFor.SetBounds(6, 6, areasW, (page.bottom - page.top) - 12);
-    if (areasW - lvScanFor.ColumnWidth(0) - 24 > 256) lvScanFor.SetColumnWidth(1, areasW - lvScanFor.ColumnWidth(0) - 24);
-    int buttonsY = h - sbH - 34;
-    int listTop = top + kPcH + 16;
-    lv.SetBounds(8, listTop, w - 16, buttonsY - listTop - 8);
-    aviSearch.SetBounds(8, buttonsY - 1, 26, 26);
-    btnStart.SetBounds(w - 3 * 100 - 4, buttonsY, 94, 26);
-    cmdExit.SetBounds(w - 2 * 100 - 4, buttonsY, 94, 26);
-    cmdHelp.SetBounds(w - 100 - 4, buttonsY, 94, 26);
-    sb.Relayout();
-}
+void TfrmRegClean::SetToolbarShown(bool shown) { tb.SetVisible(shown); }
 
 void TfrmRegClean::FormShow() {
     SetToolbarShown(false);
@@ -209,7 +191,6 @@ void TfrmRegClean::FormShow() {
         ShowHintOnce(L"Registry",
                      L"In order to utilize the Registry Cleaner's backup and restore functions you must be logged in "
                      L"as an administrator, thus these features have been temporarily removed.");
-    Relayout();
 }
 
 void TfrmRegClean::FormCloseQuery() {
@@ -394,6 +375,14 @@ void TfrmRegClean::ScanRegistry() {
     ListChanged();
 }
 
+void TfrmRegClean::SaveUndoFor(const std::vector<int>& indices) {
+    std::vector<RegRow> rows;
+    for (int i : indices) rows.push_back(RowAt(i));
+    bool hadUndo = undo_->Created();
+    SaveRowValues(rows, *undo_);
+    if (!hadUndo && undo_->Created()) LogLine(L"  Undo file: " + undo_->Path());
+}
+
 TfrmRegClean::RowOutcome TfrmRegClean::RemoveRow(int index) {
     RegRow row = RowAt(index);
     std::wstring rootName, keyPath;
@@ -437,6 +426,7 @@ void TfrmRegClean::Remove_Selected() {
         if (ui::MessageBox(q, ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
             return;
     }
+    SaveUndoFor(lv.SelectedIndices());
     int i = 0, failed = 0, firstRemoved = -1;
     while (lv.SelectedCount() > 0 && i < lv.Count()) {
         if (!lv.Selected(i)) {
@@ -483,6 +473,9 @@ void TfrmRegClean::Remove_All() {
     }
     std::vector<int> kept;
     int count = lv.Count();
+    std::vector<int> all(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) all[static_cast<size_t>(i)] = i;
+    SaveUndoFor(all);
     for (int i = 0; i < count; ++i)
         if (RemoveRow(i) == RowOutcome::Kept) kept.push_back(i);
     lv.BeginUpdate();
@@ -509,7 +502,7 @@ void TfrmRegClean::Remove_All() {
 
 bool TfrmRegClean::BackupRegistry(bool silent) {
     LogManual(L"  Backing up registry files.");
-    std::wstring folder = ProgramFolder() + L"Registry Backup";
+    std::wstring folder = DataFolder() + L"Registry Backup";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring target = BackupFileName();
     if (!silent && FileExists(target) &&
@@ -559,8 +552,8 @@ bool TfrmRegClean::RestoreRegistry(bool silent) {
     }
     std::wstring error;
     bool ok = false;
-    if (!IsRegistryEditorFile(target)) {
-        error = L"The backup file " + target + L" is not a registry editor file.";
+    // A damaged backup is never handed to the editor: it would build the registry anew from half of it.
+    if (!CheckRegistryEditorFile(target, error)) {
     } else {
         sb.SetPanelText(0, L"Restoring Registry");
         busy_ = true;

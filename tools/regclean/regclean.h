@@ -55,7 +55,7 @@ public:
     void GetOptions();
     void FormShow();
     void FormCloseQuery();
-    // The backup file: ProgramFolder() + "Registry Backup\Reg_Backup.reg".
+    // The backup file: DataFolder() + "Registry Backup\Reg_Backup.reg".
     static std::wstring BackupFileName();
 
     ui::ToolBar tb;
@@ -78,10 +78,11 @@ public:
 private:
     enum class RowOutcome { Removed, Gone, Kept };
     RowOutcome RemoveRow(int index);
+    // The undo file takes the rows' values in one write before the first is removed.
+    void SaveUndoFor(const std::vector<int>& rows);
     void AddRow(const RegRow& row);
     RegRow RowAt(int index) const;
     void ListChanged();
-    void Relayout();
     void SetToolbarShown(bool shown);
     void ReportFailures(int failed);
     bool UnattendedLog() const { return Unattended && LogEvents; }

@@ -5,7 +5,6 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
-#include "scan/SHFileOp.h"
 #include "scan/ShellLink.h"
 #include "ui/dialogs.h"
 #include "widgets/checkedlist.h"
@@ -15,14 +14,13 @@ namespace {
 
 constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
 constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
-constexpr const wchar_t* kMoveFolderText =
-    L"You must specify a valid folder to move files to if you are going to use this removal option.";
 constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200;
 
 ui::ListViewOptions LinkListOptions() {
     ui::ListViewOptions o;
     o.multiSelect = true;
     o.rowSelect = true;
+    o.ownerData = true;
     return o;
 }
 
@@ -43,16 +41,12 @@ TfrmStartMenu::TfrmStartMenu()
       cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
       cbAutoFind(TabSheet1, 8, 136, 550, 20, L"&Automatically scan for moved shortcut targets"),
       cbExclude(TabSheet1, 8, 158, 550, 20, L"&Exclude shortcuts with targets referring to CDROM or network drives"),
-      grpRemoval(TabSheet2, 8, 6, 556, 160, L"Removal Options"),
-      imgRecycle(TabSheet2, 22, 26, 24, 24),
-      imgDelete(TabSheet2, 22, 56, 24, 24),
-      imgMoveTo(TabSheet2, 22, 86, 24, 24),
-      optRecycle(TabSheet2, 56, 28, 340, 20, L"&Move removed shortcuts to recycle bin", true),
-      optDelete(TabSheet2, 56, 58, 340, 20, L"&Permanently delete removed shortcuts"),
-      optMove(TabSheet2, 56, 88, 180, 20, L"M&ove removed shortcuts to:"),
-      deMove(TabSheet2, 238, 87, 290, 22),
-      cmdBrowseMove(TabSheet2, 530, 87, 24, 22, L"..."),
-      cbConfirm(TabSheet2, 56, 132, 340, 20, L"&Confirm before removing shortcuts"),
+      Removal(TabSheet2, 8, 6, 556,
+              {.recycle = L"&Move removed shortcuts to recycle bin",
+               .erase = L"&Permanently delete removed shortcuts",
+               .move = L"M&ove removed shortcuts to:",
+               .confirm = L"&Confirm before removing shortcuts",
+               .chooserTitle = L"Move removed shortcuts to"}),
       cmdGo(*this, kPcW + 18, 30, 94, 27, L"&Scan"),
       cmdExit(*this, kPcW + 18, 62, 94, 27, L"E&xit"),
       cmdHelp(*this, kPcW + 18, 94, 94, 27, L"&Help"),
@@ -71,7 +65,8 @@ TfrmStartMenu::TfrmStartMenu()
                            .hint = L"Fix selected shortcut(s) (click the arrow to the right for more options)",
                            .onClick = [this] { DropDown(cmdFix, pmFix); },
                            .onDropDown = [this] { DropDown(cmdFix, pmFix); }})),
-      lvLinks(*this, 8, kPcH + 16, kW - 16, kH - kPcH - 44, LinkListOptions()),
+      // Below the tool bar, which shows once there are rows.
+      lvLinks(*this, 8, kPcH + 16 + tb.Height(), kW - 16, kH - kPcH - 44 - tb.Height(), LinkListOptions()),
       sb(*this, {200}),
       mnuRemoveSel(pmRemove.Add(L"&Remove Selected Shortcuts\tDel")),
       mnuRemoveAll(pmRemove.Add(L"Remove &All Broken Shortcuts\tCtrl+Shift+Del")),
@@ -94,15 +89,13 @@ void TfrmStartMenu::FormCreate() {
     cmdGo.SetHint(kGoHint);
     cmdExit.SetHint(L"Close and exit this tool");
     cmdHelp.SetHint(L"Get help with this tool");
-    deMove.SetHint(L"Select the icon at the right of this box to browse for a location");
-    cmdBrowseMove.SetHint(L"Select the icon at the right of this box to browse for a location");
     lblDrives.SetBold(true);
+    // The list grows with the window; the pages and the buttons beside them keep their place.
+    SetMinClientSize(kW, 440);
+    tb.SetAnchors({.right = true});
+    lvLinks.SetAnchors({.right = true, .bottom = true});
 
     Tcommontools& common = commontools();
-    for (auto* p : {&imgRecycle, &imgDelete, &imgMoveTo}) p->SetHandCursor(true);
-    imgRecycle.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgRecycle); };
-    imgDelete.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgDelete); };
-    imgMoveTo.OnPaint = [](HDC dc, const RECT& rc) { Tcommontools::DrawImage(dc, rc, kImgMoveTo); };
     if (common.imgHelp16) cmdHelp.SetGlyph(common.imgHelp16.get());
     aviSearch.SetVisible(false);
 
@@ -116,17 +109,11 @@ void TfrmStartMenu::FormCreate() {
     cbCleanAfter.SetChecked(true);
     cbAutoFind.SetChecked(false);
     cbExclude.SetChecked(true);
-    optRecycle.SetChecked(true);
-    cbConfirm.SetChecked(true);
     settings_ = std::make_unique<ui::FormSettings>(*this, kShortcutsPosKey);
     settings_->Add(L"cbCleanAfter", cbCleanAfter);
     settings_->Add(L"cbExclude", cbExclude);
     settings_->Add(L"cbStartMenu", cbStartMenu);
-    settings_->Add(L"deMove", deMove);
-    settings_->Add(L"optRecycle", optRecycle);
-    settings_->Add(L"optDelete", optDelete);
-    settings_->Add(L"optMove", optMove);
-    settings_->Add(L"cbConfirm", cbConfirm);
+    Removal.StoreIn(*settings_, true);
     AttachSettings(settings_.get());
 
     // The drives: the stored letters are checked; the selection follows the check boxes.
@@ -145,10 +132,13 @@ void TfrmStartMenu::FormCreate() {
 
     // The result list.
     lvLinks.SetSmallImages(common.ilCommon16.Handle());
-    lvLinks.AddColumn(L"Name", 130);
-    lvLinks.AddColumn(L"Target", 190);
+    lvLinks.AddColumn(L"Name", 110);
+    lvLinks.AddColumn(L"Target", 150);
     lvLinks.AddColumn(L"Location", 220);
-    lvLinks.AddColumn(L"Link Description", 120);
+    lvLinks.AddColumn(L"Link Description", 100);
+    // The shortcut file's path: the room the others leave, shortened in its middle.
+    lvLinks.SetFillColumn(2);
+    lvLinks.SetPathColumn(2);
     lvLinks.ContextMenu = &pmLinks;
     lvLinks.OnColumnClick = [this](int column) { lvLinksColumnClick(column); };
     lvLinks.OnSelectionChanged = [this] { lvLinksChange(); };
@@ -188,24 +178,11 @@ void TfrmStartMenu::FormCreate() {
     pmFix.OnPopup = [this] { ToggleFix(); };
 
     cbStartMenu.OnClick = [this] { cbStartMenuClick(); };
-    for (auto* o : {&optRecycle, &optDelete}) o->OnClick = [this] { optRecycleClick(); };
-    optMove.OnClick = [this] {
-        optRecycleClick();
-        if (!DirectoryExists(deMove.Text())) ChooseMoveFolder();
-    };
-    imgRecycle.OnClick = [this] { optRecycle.Click(); };
-    imgDelete.OnClick = [this] { optDelete.Click(); };
-    imgMoveTo.OnClick = [this] { optMove.Click(); };
-    cmdBrowseMove.OnClick = [this] { ChooseMoveFolder(); };
     PageControl1.OnChanging = [this] { return PageControl1Changing(); };
 
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg == WM_SIZE) Relayout();
-    };
 
-    optRecycleClick();
     cbStartMenuClick();
     ShowToolBar(false);
     lvLinksChange();
@@ -216,9 +193,7 @@ void TfrmStartMenu::FormShow() {
     if (DoShort) WriteSessionOpen(kLogManualShortcuts, L"OPEN SESSION: ");
     CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\shortcuts", L"pos", DiskListView1);
     DiskListView1.OnItemChecked(0);
-    optRecycleClick();
     cbStartMenuClick();
-    Relayout();
 }
 
 void TfrmStartMenu::FormCloseQuery() {
@@ -228,27 +203,7 @@ void TfrmStartMenu::FormCloseQuery() {
     Session.AddToStatistics();
 }
 
-void TfrmStartMenu::Relayout() {
-    if (!Handle()) return;
-    RECT rc;
-    ::GetClientRect(Handle(), &rc);
-    int scale100 = ui::Scale(100);
-    int w = static_cast<int>((rc.right - rc.left) * 100 / scale100);
-    int h = static_cast<int>((rc.bottom - rc.top) * 100 / scale100);
-    if (w < 300 || h < 300) return;
-    int sbH = sb.Height() * 100 / scale100;
-    int top = kPcH + 14;
-    const int tbH = tb.Height();
-    tb.SetBounds(8, top, w - 16, tbH);
-    if (tb.Visible()) top += tbH + 2;
-    lvLinks.SetBounds(8, top, w - 16, h - sbH - top - 4);
-    sb.Relayout();
-}
-
-void TfrmStartMenu::ShowToolBar(bool show) {
-    tb.SetVisible(show);
-    Relayout();
-}
+void TfrmStartMenu::ShowToolBar(bool show) { tb.SetVisible(show); }
 
 void TfrmStartMenu::Log(const std::wstring& line) {
     if (DoShort) WriteLogLine(kLogManualShortcuts, line);
@@ -312,7 +267,7 @@ void TfrmStartMenu::cmdGoClick() {
     Status(L"Scanning For Invalid Shortcuts...Please wait.");
     SetBusy(true);
     lvLinks.Clear();
-    locations_.clear();
+    rows_.clear();
     scanned_.clear();
     const std::wstring drives = DiskListView1.GetSelectedDrives();
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
@@ -321,7 +276,7 @@ void TfrmStartMenu::cmdGoClick() {
 
     ShortcutScanner scanner;
     scanner.Options.excludeRemovable = cbExclude.Checked();
-    scanner.Options.moveFolder = deMove.Text();
+    scanner.Options.moveFolder = Removal.MoveFolder();
     scanner.OnRow = [this](const LinkRow& row) { AddRow(row); };
     scanner.OnAnalyzing = [this](const std::wstring& file) {
         StatusLater(L"Analyzing shortcut: " + file);
@@ -373,25 +328,37 @@ void TfrmStartMenu::AddRow(const LinkRow& row) {
     lvLinks.SetItemText(i, 3, row.description);
     intptr_t key = nextRowKey_++;
     lvLinks.SetItemData(i, key);
-    locations_[key] = row.newLocations;
+    rows_[key] = row;
 }
 
-const std::vector<std::wstring>& TfrmStartMenu::NewLocations(int row) const {
-    static const std::vector<std::wstring> none;
-    auto it = locations_.find(lvLinks.ItemData(row));
-    return it == locations_.end() ? none : it->second;
+const TargetChoice& TfrmStartMenu::Choice(int row) const {
+    static const TargetChoice none;
+    auto it = rows_.find(lvLinks.ItemData(row));
+    return it == rows_.end() ? none : it->second.found;
 }
 
-void TfrmStartMenu::AddLocation(int row, const std::wstring& path) {
-    auto& list = locations_[lvLinks.ItemData(row)];
-    for (const auto& p : list)
-        if (SameText(p, path)) return;
-    list.push_back(path);
-    if (list.size() == 1 && lvLinks.ColumnCount() >= 5) lvLinks.SetItemText(row, 4, path);
+std::vector<std::wstring> TfrmStartMenu::NewLocations(int row) const {
+    std::vector<std::wstring> paths;
+    for (const auto& c : Choice(row).candidates) paths.push_back(c.path);
+    return paths;
+}
+
+// Column 4 shows the best candidate; one that waits for the user's choice says so.
+void TfrmStartMenu::SetChoice(int row, const TargetChoice& choice) {
+    rows_[lvLinks.ItemData(row)].found = choice;
+    if (lvLinks.ColumnCount() < 5) return;
+    std::wstring text;
+    if (!choice.candidates.empty()) {
+        const std::wstring& best = choice.candidates.front().path;
+        if (!choice.NeedsChoice()) text = best;
+        else if (choice.candidates.size() == 1) text = L"Uncertain, browse to choose: " + best;
+        else text = L"One of " + std::to_wstring(choice.candidates.size()) + L", browse to choose: " + best;
+    }
+    lvLinks.SetItemText(row, 4, text);
 }
 
 void TfrmStartMenu::DeleteRow(int row) {
-    locations_.erase(lvLinks.ItemData(row));
+    rows_.erase(lvLinks.ItemData(row));
     lvLinks.DeleteItem(row);
 }
 
@@ -425,22 +392,23 @@ void TfrmStartMenu::cbStartMenuClick() {
 
 // --- list and menu states -------------------------------------------------------------------------
 
-bool TfrmStartMenu::AnyLocation(bool selectedOnly) const {
+// Rows a repair can fix without asking: those with a single strong candidate.
+bool TfrmStartMenu::AnyAutomatic(bool selectedOnly) const {
     for (int i = 0; i < lvLinks.Count(); ++i)
-        if ((!selectedOnly || lvLinks.Selected(i)) && !NewLocations(i).empty()) return true;
+        if ((!selectedOnly || lvLinks.Selected(i)) && Choice(i).Automatic()) return true;
     return false;
 }
 
 void TfrmStartMenu::ToggleFix() {
-    cmdFix.SetEnabled(AnyLocation(false));
-    mnuFixSel.enabled = AnyLocation(true);
-    mnuFixall.enabled = AnyLocation(false);
+    cmdFix.SetEnabled(AnyAutomatic(false));
+    mnuFixSel.enabled = AnyAutomatic(true);
+    mnuFixall.enabled = AnyAutomatic(false);
 }
 
 void TfrmStartMenu::PopupStates() {
     bool rows = lvLinks.Count() > 0, selected = lvLinks.SelectedCount() > 0;
     mnuClean.enabled = rows && selected;
-    mnuFix.enabled = AnyLocation(true);
+    mnuFix.enabled = AnyAutomatic(true);
     mnuBrowse.enabled = selected;
     mnuBrowseFor.enabled = selected;
     mnuscan.enabled = rows;
@@ -485,12 +453,16 @@ void TfrmStartMenu::FindMoved() {
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
     pg().SetPosition(0);
     // The rows are fixed while the search runs (the list is disabled): index i is row i.
-    std::vector<std::wstring> targets, roots;
-    for (int i = 0; i < lvLinks.Count(); ++i) targets.push_back(lvLinks.ItemText(i, 1));
+    std::vector<LinkRow> rows;
+    std::vector<std::wstring> roots;
+    for (int i = 0; i < lvLinks.Count(); ++i) {
+        SetChoice(i, {});
+        rows.push_back(rows_[lvLinks.ItemData(i)]);
+    }
     for (wchar_t d : drives) roots.push_back(std::wstring(1, d) + L":\\");
     MovedTargetSearch search;
-    search.OnMatch = [this](size_t row, const std::wstring& path) {
-        AddLocation(static_cast<int>(row), path);
+    auto onChange = [this](size_t row, const TargetChoice& choice) {
+        SetChoice(static_cast<int>(row), choice);
         PumpNow();
     };
     search.OnFolderDone = [this](const std::wstring& folder) {
@@ -502,13 +474,16 @@ void TfrmStartMenu::FindMoved() {
     auto finish = [this] {
         SetBusy(false);
         if (lvLinks.ColumnCount() >= 5) {
+            // As wide as its longest text (a marked candidate is longer than a path), never
+            // narrower than before.
             int fit = lvLinks.ColumnWidth(4);
-            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE_USEHEADER);
+            ListView_SetColumnWidth(lvLinks.Handle(), 4, LVSCW_AUTOSIZE);
             if (lvLinks.ColumnWidth(4) < fit) lvLinks.SetColumnWidth(4, fit);
+            lvLinks.SetFillColumn(2);   // the location takes what the columns leave now
         }
     };
     try {
-        search.Search(targets, roots);
+        FindMovedTargets(search, rows, roots, onChange);
     } catch (...) {
         finish();
         throw;
@@ -565,16 +540,26 @@ void TfrmStartMenu::ReportFailures(int failed, const std::wstring& what, const s
 void TfrmStartMenu::FixSelected() {
     if (busy_ || lvLinks.SelectedIndex() < 0) return;
     std::wstring lastError;
+    int waiting = 0;   // rows whose possible targets wait for the user's choice
     int failed = ProcessSelectedRows(
-        [this](int row, std::wstring& error) {
-            const auto& found = NewLocations(row);
-            if (found.empty() || !Session.Fix(lvLinks.ItemText(row, 2), found.front(), error)) return false;
+        [this, &waiting](int row, std::wstring& error) {
+            const TargetChoice& choice = Choice(row);
+            if (choice.NeedsChoice()) ++waiting;
+            const TargetCandidate* target = choice.Automatic();
+            if (!target || !Session.Fix(lvLinks.ItemText(row, 2), target->path, error)) return false;
             DeleteRow(row);
             return true;
         },
         lastError);
     if (Halted) return;
-    if (failed == 0) ui::MessageBox(kFixedAllText, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    if (failed == 0) {
+        std::wstring text = kFixedAllText;
+        if (waiting > 0)
+            text += L"\r\r" + std::to_wstring(waiting) +
+                    L" shortcut(s) with uncertain or several possible targets were left for you to choose: select "
+                    L"one and press Enter to browse for its target.";
+        ui::MessageBox(text, ui::ApplicationTitle(), ui::MsgIcon::Information);
+    }
     ReportFailures(failed, L"repaired", lastError);
 }
 
@@ -589,7 +574,10 @@ void TfrmStartMenu::DoSingleFix() {
     if (row < 0) return;
     lvLinks.SelectAll(false);
     lvLinks.SetSelected(row, true);
-    std::wstring picked = MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1));
+    // The dialog opens on the best possible target when there is one.
+    const TargetChoice& choice = Choice(row);
+    std::wstring picked = choice.candidates.empty() ? MovedTargetSearch::TargetFileName(lvLinks.ItemText(row, 1))
+                                                    : choice.candidates.front().path;
     bool chosen;
     {
         ui::WaitCursor wait;
@@ -608,15 +596,9 @@ void TfrmStartMenu::DoSingleFix() {
 
 // --- removal -------------------------------------------------------------------------------------
 
-LinkRemoval TfrmStartMenu::RemovalMode() const {
-    if (optDelete.Checked()) return LinkRemoval::Delete;
-    if (optMove.Checked()) return LinkRemoval::Move;
-    return LinkRemoval::Recycle;
-}
-
 void TfrmStartMenu::cmdRemoveClick() {
     if (busy_ || lvLinks.SelectedCount() == 0) return;
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove the selected shortcuts?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
@@ -625,7 +607,7 @@ void TfrmStartMenu::cmdRemoveClick() {
 
 void TfrmStartMenu::mnuRemoveAllClick() {
     if (busy_ || lvLinks.Count() == 0) return;
-    if (cbConfirm.Checked() &&
+    if (Removal.Confirm() &&
         ui::MessageBox(L"Are you sure you wish to remove all of the displayed shortcuts?", L"Please confirm",
                        ui::MsgIcon::Warning, ui::MsgButtons::YesNo) != ui::MsgResult::Yes)
         return;
@@ -636,18 +618,17 @@ void TfrmStartMenu::mnuRemoveAllClick() {
 void TfrmStartMenu::Perform_Delete() {
     if (busy_ || lvLinks.SelectedIndex() < 0) return;
     Status(L"Removing Invalid Shortcuts...Please wait.");
-    TShellFileOp& op = commontools().ShellFileOp1();
-    const LinkRemoval how = RemovalMode();
-    const std::wstring moveFolder = deMove.Text();
+    remover_.Method = Removal.Method();
+    remover_.MoveFolder = Removal.MoveFolder();
     const bool cleanGroups = cbCleanAfter.Checked() && cbStartMenu.Checked();
     std::wstring lastError;
     int failed = ProcessSelectedRows(
         [&](int row, std::wstring& error) {
             const std::wstring location = lvLinks.ItemText(row, 2);
-            if (!Session.Remove(op, location, how, moveFolder, error)) return false;
+            if (!Session.Remove(remover_, location, error)) return false;
             DeleteRow(row);
             std::wstring groupError;
-            if (cleanGroups && !ShortcutSession::RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
+            if (cleanGroups && !Session.RemoveEmptyGroup(ExtractFilePath(location), StartMenus, groupError) &&
                 !groupError.empty())
                 throw KesError(groupError);
             return true;
@@ -658,22 +639,7 @@ void TfrmStartMenu::Perform_Delete() {
 
 // --- removal options ------------------------------------------------------------------------------
 
-void TfrmStartMenu::optRecycleClick() {
-    deMove.SetEnabled(optMove.Checked());
-    cmdBrowseMove.SetEnabled(optMove.Checked());
-}
-
-void TfrmStartMenu::ChooseMoveFolder() {
-    std::wstring folder = deMove.Text();
-    if (ui::SelectFolder(L"Move removed shortcuts to", folder)) deMove.SetText(folder);
-}
-
-bool TfrmStartMenu::PageControl1Changing() {
-    if (PageControl1.ActivePage() != &TabSheet2 || !optMove.Checked() || DirectoryExists(deMove.Text())) return true;
-    ui::MessageBox(kMoveFolderText, ui::ApplicationTitle(), ui::MsgIcon::Warning);
-    deMove.SetFocus();
-    return false;
-}
+bool TfrmStartMenu::PageControl1Changing() { return PageControl1.ActivePage() != &TabSheet2 || Removal.CanLeave(); }
 
 void ShowShortcutRepair() {
     auto form = std::make_unique<TfrmStartMenu>();

@@ -10,6 +10,7 @@
 #include "core/registry.h"
 #include "tools/shortcuts/engine/linkscan.h"
 #include "widgets/DiskList.h"
+#include "widgets/removaloptions.h"
 #include "ui/formsettings.h"
 #include "ui/ui.h"
 
@@ -45,8 +46,10 @@ public:
     void Perform_Delete();
     void ToggleFix();
     void SetBusy(bool busy);
-    // The possible new locations of a row (the first shows in column 4).
-    const std::vector<std::wstring>& NewLocations(int row) const;
+    // The possible new targets of a row, best first (the first shows in column 4), and the one a
+    // repair applies without asking, if any.
+    std::vector<std::wstring> NewLocations(int row) const;
+    const TargetChoice& Choice(int row) const;
     // The folders the last scan walked, in order.
     const std::vector<std::wstring>& ScannedFolders() const { return scanned_; }
 
@@ -65,12 +68,7 @@ public:
     ui::Label lblDrives;
     TDiskListView DiskListView1;
     ui::CheckBox cbStartMenu, cbCleanAfter, cbAutoFind, cbExclude;
-    ui::GroupBox grpRemoval;
-    ui::Picture imgRecycle, imgDelete, imgMoveTo;
-    ui::RadioButton optRecycle, optDelete, optMove;
-    ui::Edit deMove;
-    ui::Button cmdBrowseMove;
-    ui::CheckBox cbConfirm;
+    TRemovalOptions Removal;
     ui::Button cmdGo, cmdExit, cmdHelp;
     ui::BusyAnimation aviSearch;
     ui::ToolBar tb;   // each button's arrow opens its menu
@@ -96,29 +94,26 @@ private:
     void FormCreate();
     void FormShow();
     void FormCloseQuery();
-    void Relayout();
     void ShowToolBar(bool show);
     void Log(const std::wstring& line);
     void Status(const std::wstring& text);
     void StatusLater(const std::wstring& text);
     void PumpNow(bool force = false);
     void AddRow(const LinkRow& row);
-    void AddLocation(int row, const std::wstring& path);
+    void SetChoice(int row, const TargetChoice& choice);
     void DeleteRow(int row);
     void SelectNear(int index);
-    LinkRemoval RemovalMode() const;
-    void optRecycleClick();
-    void ChooseMoveFolder();
     void cbStartMenuClick();
     void DropDown(ui::ToolBar::ToolButton& under, ui::PopupMenu& menu);
     int ProcessSelectedRows(const std::function<bool(int row, std::wstring& error)>& act, std::wstring& lastError);
     void ReportFailures(int failed, const std::wstring& what, const std::wstring& lastError);
-    bool AnyLocation(bool selectedOnly) const;
+    bool AnyAutomatic(bool selectedOnly) const;
     void PopupStates();
 
     std::unique_ptr<ui::FormSettings> settings_;
+    Remover remover_;
     // Row data kept beside the list: the key is the row's item data.
-    std::map<intptr_t, std::vector<std::wstring>> locations_;
+    std::map<intptr_t, LinkRow> rows_;
     intptr_t nextRowKey_ = 1;
     std::vector<std::wstring> scanned_;
     std::wstring pendingStatus_;

@@ -84,11 +84,7 @@ TfrmStartup::TfrmStartup(StartupConfig config)
       cmdDelete(*this, 320, 4, 75, 25, L"&Delete"),
       cmdRefresh(*this, 405, 4, 75, 25, L"&Refresh"),
       cmdHelp(*this, 490, 4, 75, 25, L"&Help"),
-      lv(*this, 0, kBar, kW, kH - kBar, [] {
-          ui::ListViewOptions o;
-          o.multiSelect = true;
-          return o;
-      }()),
+      lv(*this, 0, kBar, kW, kH - kBar, {.multiSelect = true, .ownerData = true}),
       mnuDisable(pm.Add(L"&Disable Selected Items\tCtrl+D")),
       mnuEnable(pm.Add(L"&Enable Selected Items\tCtrl+E")),
       mnuAdd(pm.Add(L"&Add New Item\tCtrl+A")),
@@ -116,11 +112,18 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     cmdRefresh.SetHint(L"Refresh the list of startup items");
     cmdHelp.SetHint(L"Get help on this tool");
     lv.SetSmallImages(ilState.Handle());
-    lv.AddColumn(L"Status", 80);
-    lv.AddColumn(L"Program Name", 110);
-    lv.AddColumn(L"Command Line", 200);
+    lv.AddColumn(L"Status", 70);
+    lv.AddColumn(L"Program Name", 104);
+    lv.AddColumn(L"Command Line", 142);
     lv.AddColumn(L"Location", 240);
-    lv.AddColumn(L"File", 100);
+    lv.AddColumn(L"File", 80);
+    // The list grows with the window; the location takes the free width and, where it is too
+    // narrow, keeps the end that tells Run, RunOnce and RunServices apart. At the least width
+    // every column is in sight.
+    lv.SetAnchors({.right = true, .bottom = true});
+    lv.SetFillColumn(3);
+    lv.SetPathColumn(3);
+    SetMinClientSize(kW, 220);
     lv.ContextMenu = &pm;
     cmdDisable.OnClick = mnuDisable.OnClick = [this] { cmdDisableClick(); };
     cmdEnable.OnClick = mnuEnable.OnClick = [this] { cmdEnableClick(); };
@@ -136,9 +139,6 @@ TfrmStartup::TfrmStartup(StartupConfig config)
     };
     lv.OnColumnClick = [this](int column) { lvdColumnClick(column); };
     OnKeyDown = [this](WORD vk) { return FormKeyDown(vk); };
-    OnMessage = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg == WM_SIZE) Relayout();
-    };
     settings_ = std::make_unique<ui::FormSettings>(*this, KES_PRODUCT_KEY L"\\StartUp\\pos", true);
     AttachSettings(settings_.get());
     for (ui::Button* b : {&cmdDisable, &cmdEnable, &cmdEdit, &cmdDelete}) b->SetEnabled(false);
@@ -146,16 +146,6 @@ TfrmStartup::TfrmStartup(StartupConfig config)
 }
 
 TfrmStartup::~TfrmStartup() = default;
-
-void TfrmStartup::Relayout() {
-    if (!Handle()) return;
-    RECT rc;
-    ::GetClientRect(Handle(), &rc);
-    int scale100 = ui::Scale(100);
-    int w = (rc.right - rc.left) * 100 / scale100, h = (rc.bottom - rc.top) * 100 / scale100;
-    if (h - kBar < 40) return;
-    lv.SetBounds(0, kBar, w, h - kBar);
-}
 
 void TfrmStartup::SetButtonsEnabled(bool enabled) {
     for (ui::Button* b : {&cmdDisable, &cmdEnable, &cmdAdd, &cmdEdit, &cmdDelete, &cmdRefresh, &cmdHelp})

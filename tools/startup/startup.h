@@ -56,7 +56,6 @@ public:
     ui::PopupMenu::Item& mnuRefresh;
 
 private:
-    void Relayout();
     void SetButtonsEnabled(bool enabled);
     void FillItem(int index, const StartupRow& row);
     StartupEngine engine_;

@@ -19,16 +19,20 @@ TfrmAddRemove::TfrmAddRemove()
       cmdRefresh(tb.AddButton({.image = kImgScan, .caption = L"R&efresh",
                                .hint = L"Refresh the list of invalid uninstaller information"})),
       tbHelp((tb.AddSeparator(), tb.AddButton({.image = kImgHelp, .caption = L"&Help", .hint = L"Help"}))),
-      lv(*this, 0, 30, kW, kH - 52, {.rowSelect = true}),
+      lv(*this, 0, 30, kW, kH - 52, {.rowSelect = true, .ownerData = true}),
       sb(*this),
       mnuRemove(pm.Add(L"Clean &Selected\tDel")) {
     HelpTopic = L"Removing_invalid_uninstaller_information";
     KeyPreview = true;
     lv.SetSmallImages(commontools().ilCommon16.Handle());
-    lv.AddColumn(L"Program Description", 200);
-    lv.AddColumn(L"Internal Name", 150);
+    lv.AddColumn(L"Program Description", 160);
+    lv.AddColumn(L"Internal Name", 110);
     lv.AddColumn(L"Uninstaller", 240);
     lv.SetFillColumn(2);   // the command line takes the width the window gives
+    lv.SetPathColumn(2);
+    // The list fills the window between the tool bar and the status bar, and grows with it.
+    lv.SetBounds(0, tb.Height() + 2, kW, kH - tb.Height() - 2 - sb.Height());
+    lv.SetAnchors({.right = true, .bottom = true});
     lv.ContextMenu = &pm;
     cmdRemove.OnClick = [this] { mnuRemoveClick(); };
     mnuRemove.OnClick = [this] { mnuRemoveClick(); };
@@ -43,8 +47,7 @@ TfrmAddRemove::TfrmAddRemove()
     };
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormCloseQuery(); };
-    OnResize = [this] { Relayout(); };
-    SetMinClientSize(360, 200);
+    SetMinClientSize(520, 200);   // the command line stays in sight
     undo_ = std::make_unique<RegUndoFile>(RegUndoFile::DefaultFolder());
     settings_ = std::make_unique<ui::FormSettings>(*this, KES_PRODUCT_KEY L"\\addremove\\pos", true);
     AttachSettings(settings_.get());
@@ -52,17 +55,6 @@ TfrmAddRemove::TfrmAddRemove()
 }
 
 TfrmAddRemove::~TfrmAddRemove() = default;
-
-void TfrmAddRemove::Relayout() {
-    if (!Handle()) return;
-    RECT rc;
-    ::GetClientRect(Handle(), &rc);
-    int scale100 = ui::Scale(100);
-    int w = (rc.right - rc.left) * 100 / scale100, h = (rc.bottom - rc.top) * 100 / scale100;
-    int top = tb.Height() * 100 / scale100 + 2, sbH = sb.Height() * 100 / scale100;
-    if (h - top - sbH < 40) return;
-    lv.SetBounds(0, top, w, h - top - sbH);
-}
 
 void TfrmAddRemove::Log(const std::wstring& text) {
     if (DoUnin) WriteLogLine(kLogManualUninstallers, text);
@@ -112,7 +104,6 @@ void TfrmAddRemove::FormShow() {
         return;
     }
     Log(L"  Number of invalid uninstaller references found: " + std::to_wstring(lv.Count()));
-    Relayout();
 }
 
 void TfrmAddRemove::FormCloseQuery() {

@@ -39,7 +39,6 @@ public:
 
 private:
     void Log(const std::wstring& text);
-    void Relayout();
     std::unique_ptr<ui::FormSettings> settings_;
     std::unique_ptr<RegUndoFile> undo_;
 };

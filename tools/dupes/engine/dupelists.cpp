@@ -2,6 +2,8 @@
 #include <cwctype>
 #include "core/common.h"
 #include "core/registry.h"
+#include "core/text.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 #include "scan/TreeScan.h"
 
@@ -146,35 +148,12 @@ std::wstring ResultFileLine(const ResultRow& row) {
 
 namespace {
 
-std::wstring ErrorText(DWORD code) {
-    wchar_t* buf = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = buf ? Trim(buf) : L"error " + std::to_wstring(code);
-    if (buf) ::LocalFree(buf);
-    return text;
-}
-
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes, std::wstring& error) {
-    UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) {
-        error = path + L": " + ErrorText(::GetLastError());
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0, want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-        if (!::WriteFile(h.get(), bytes.data() + done, want, &n, nullptr) || n == 0) {
-            error = path + L": " + ErrorText(::GetLastError());
-            return false;
-        }
-        done += n;
-    }
-    if (!::FlushFileBuffers(h.get())) {
-        error = path + L": " + ErrorText(::GetLastError());
-        return false;
-    }
-    return true;
+std::wstring FromCodePage(UINT cp, const char* p, size_t n) {
+    if (n == 0) return {};
+    int w = ::MultiByteToWideChar(cp, 0, p, static_cast<int>(n), nullptr, 0);
+    std::wstring out(w, L'\0');
+    ::MultiByteToWideChar(cp, 0, p, static_cast<int>(n), out.data(), w);
+    return out;
 }
 
 }  // namespace
@@ -186,11 +165,12 @@ bool WriteResultFiles(const std::vector<ResultRow>& rows, const std::wstring& du
         all += ToUtf8(ResultFileLine(r)) + "\r\n";
         if (r.caption.size() > 2 && r.caption[1] == L':') fresh += ToUtf8(r.caption) + "\r\n";
     }
-    return WriteWholeFile(duplicatesPath, all, error) && WriteWholeFile(newListPath, fresh, error);
+    return WriteFileWhole(duplicatesPath, all, error) && WriteFileWhole(newListPath, fresh, error);
 }
 
-bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, size_t* damaged) {
     lines.clear();
+    if (damaged) *damaged = 0;
     UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h.valid()) return false;
@@ -211,6 +191,12 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
     } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                static_cast<unsigned char>(bytes[1]) == 0xFE) {
         text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        // UTF-16 big-endian.
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<wchar_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                                static_cast<unsigned char>(bytes[i + 1])));
     } else {
         // Plain text: UTF-8 when it is valid UTF-8, else the ANSI code page.
         int w = bytes.empty() ? 0
@@ -223,7 +209,11 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
         size_t end = text.find_first_of(L"\r\n", start);
         if (end == std::wstring::npos) end = text.size();
         std::wstring line = text.substr(start, end - start);
-        if (!Trim(line).empty()) lines.push_back(line);
+        if (line.find(L'\0') != std::wstring::npos) {
+            if (damaged) ++*damaged;
+        } else if (!Trim(line).empty()) {
+            lines.push_back(line);
+        }
         if (end >= text.size()) break;
         start = end + 1;
     }
@@ -233,7 +223,8 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines) {
 ReloadedList ReadResultFile(const std::wstring& path) {
     ReloadedList out;
     std::vector<std::wstring> lines;
-    ReadTextLines(path, lines);
+    size_t damaged = 0;
+    ReadTextLines(path, lines, &damaged);
     // Separator rows are written as two double quotes, so no line of the file is blank.
     for (const auto& line : lines) {
         // A line cut inside its quoted caption (a truncated file) names no file.
@@ -245,16 +236,35 @@ ReloadedList ReadResultFile(const std::wstring& path) {
                 if (q == std::wstring::npos || q + 1 >= t.size() || t[q + 1] != L'"') break;
                 q += 2;
             }
-            if (q == std::wstring::npos) continue;
+            if (q == std::wstring::npos) {
+                ++damaged;
+                continue;
+            }
         }
         std::vector<std::wstring> values = ParseCommaText(line);
         ResultRow row;
         if (!values.empty()) row.caption = Trim(values[0]);
+        // A file row names a file by its full path (a drive or a share); anything else is damage.
+        if (row.Kind() == RowKind::File &&
+            !(row.caption.size() > 3 && ((row.caption[1] == L':' && row.caption[2] == L'\\') ||
+                                         row.caption.compare(0, 2, L"\\\\") == 0))) {
+            ++damaged;
+            continue;
+        }
         for (size_t i = 1; i < values.size(); ++i) row.columns.push_back(Trim(values[i]));
         out.rows.push_back(std::move(row));
     }
     // Groups left with fewer than two files (a truncated or edited file) are not shown.
     std::vector<size_t> drop = RowsToTidy(out.rows);
+    size_t lostFiles = 0;
+    for (size_t i : drop) lostFiles += out.rows[i].Kind() == RowKind::File ? 1 : 0;
+    if (damaged > 0 || lostFiles > 0) {
+        out.problem = L"The list " + path + L" is damaged: ";
+        if (damaged > 0) out.problem += std::to_wstring(damaged) + L" line(s) could not be read";
+        if (damaged > 0 && lostFiles > 0) out.problem += L" and ";
+        if (lostFiles > 0) out.problem += std::to_wstring(lostFiles) + L" file(s) were left without their duplicates";
+        out.problem += L"; they are not shown.";
+    }
     for (auto it = drop.rbegin(); it != drop.rend(); ++it) out.rows.erase(out.rows.begin() + static_cast<long>(*it));
     // Every file after the first of its group counts, as it did in the search.
     for (size_t i = 1; i < out.rows.size(); ++i) {

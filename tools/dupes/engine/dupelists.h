@@ -70,13 +70,17 @@ struct ReloadedList {
     std::vector<ResultRow> rows;
     int64_t duplicateBytes = 0;
     int64_t duplicateCount = 0;
+    // What could not be read (damaged lines, groups left with one file), in words; empty when the
+    // whole file was read.
+    std::wstring problem;
 };
 // Reads a result file back; totals as the search that wrote it counted them. Missing, empty or
 // truncated files give what could be read (possibly nothing).
 ReloadedList ReadResultFile(const std::wstring& path);
 // The lines of a text file (UTF-8 with or without mark, UTF-16 with mark, else the ANSI code
-// page), trimmed, empty ones left out. False when the file cannot be read.
-bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
+// page), trimmed, empty ones left out. A line with a NUL character in it is damaged: it is left
+// out and counted in *damaged. False when the file cannot be read.
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, size_t* damaged = nullptr);
 
 // "previous run on" yyyy-mmm-dd "at" hh:nn:ss of the file's modification time (local).
 std::wstring FileStampText(const std::wstring& path, const std::wstring& prefix);

@@ -1,9 +1,11 @@
 #include "tools/eraser/engine/Dirscan.h"
 
 #include <cwctype>
+#include <unordered_set>
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 
 namespace {
@@ -134,26 +136,12 @@ bool TraceFileEraser::StripUrlHistory(const std::wstring& folder, const WIN32_FI
     std::string stripped;
     if (!StripUrlHistoryText(text, stripped)) return true;   // nothing to remove: file untouched
 
-    // Write beside the file and swap it in, so a failed write never leaves a cut-off file.
-    const std::wstring temp = path + L".kes-new";
-    bool ok = false;
-    {
-        UniqueHandle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
-        if (h) {
-            DWORD put = 0;
-            ok = stripped.empty() ||
-                 (::WriteFile(h.get(), stripped.data(), static_cast<DWORD>(stripped.size()), &put, nullptr) &&
-                  put == stripped.size());
-        }
-    }
+    // Written whole beside the file and swapped in: a failed or cut-off write never leaves half
+    // a preference file. A read-only file is left as it is.
     DWORD attrs = ::GetFileAttributesW(path.c_str());
-    if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) ok = false;
-    if (ok) ok = ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) {
-        ::DeleteFileW(temp.c_str());
+    std::wstring error;
+    if ((attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) || !WriteFileWhole(path, stripped, error))
         FailedFiles.push_back(path);
-    }
     return true;
 }
 
@@ -214,8 +202,26 @@ std::optional<std::wstring> IndexedFolder(const std::wstring& folderIn, const st
 }
 
 int EraseIndexedFolders(const std::wstring& folder, const std::vector<std::wstring>& names, TraceFileEraser& eraser) {
+    // The folders that are there, by name as the system would open it: a damaged index names the
+    // same text many times, and names mostly nothing; each candidate is looked at closely once.
+    std::unordered_set<std::wstring> present;
+    {
+        WIN32_FIND_DATAW fd;
+        FindHandle h(::FindFirstFileExW((IncludeTrailingBackslash(folder) + L"*").c_str(), FindExInfoStandard, &fd,
+                                        FindExSearchNameMatch, nullptr, 0));
+        if (h.valid())
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+                present.insert(UpperCase(fd.cFileName));
+                if (fd.cAlternateFileName[0]) present.insert(UpperCase(fd.cAlternateFileName));
+            } while (::FindNextFileW(h.get(), &fd));
+    }
+    std::unordered_set<std::wstring> seen;
     int walked = 0;
     for (const auto& name : names) {
+        std::wstring opened = name;
+        while (!opened.empty() && (opened.back() == L'.' || opened.back() == L' ')) opened.pop_back();
+        if (!present.count(UpperCase(opened)) || !seen.insert(name).second) continue;
         auto sub = IndexedFolder(folder, name);
         if (!sub) continue;
         ScanDirectory(*sub + L"\\", L"*.*", eraser.DeleteCallback());

@@ -18,26 +18,16 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 }
 
-LineWriter::LineWriter(const std::wstring& path) : path_(path) {
-    file_.reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file_) ThrowSystemError(L"Cannot create the file " + path, ::GetLastError());
+LineWriter::LineWriter(const std::wstring& path) : path_(path), file_(std::make_unique<WholeFileWriter>(path)) {
     buffer_.reserve(kBufferSize);
 }
 
-LineWriter::~LineWriter() {
-    try {
-        if (file_) Flush();
-    } catch (...) {
-    }
-}
+LineWriter::~LineWriter() = default;
 
 void LineWriter::WriteBytes(const char* data, size_t size) {
     if (buffer_.size() + size > kBufferSize) Flush();
     if (size > kBufferSize) {
-        DWORD done = 0;
-        if (!::WriteFile(file_.get(), data, static_cast<DWORD>(size), &done, nullptr) || done != size)
-            ThrowSystemError(L"Cannot write the file " + path_, ::GetLastError());
+        file_->Write(data, size);
         return;
     }
     buffer_.append(data, size);
@@ -45,22 +35,14 @@ void LineWriter::WriteBytes(const char* data, size_t size) {
 
 void LineWriter::Flush() {
     if (buffer_.empty()) return;
-    DWORD done = 0;
-    BOOL ok = ::WriteFile(file_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &done, nullptr);
-    DWORD code = ok ? ERROR_DISK_FULL : ::GetLastError();
-    size_t size = buffer_.size();
+    file_->Write(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (!ok || done != size) ThrowSystemError(L"Cannot write the file " + path_, code);
 }
 
 void LineWriter::Close() {
     if (!file_) return;
-    try {
-        Flush();
-    } catch (...) {
-        file_.reset();
-        throw;
-    }
+    Flush();
+    file_->Commit();
     file_.reset();
 }
 

@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "core/text.h"
+#include "core/wholefile.h"
 #include "core/winhandle.h"
 
 // How a snapshot or comparison reports to its window. Both members may be empty.
@@ -31,8 +33,10 @@ inline int CompareNames(const std::wstring& a, const std::wstring& b) {
     return CompareNames(a.data(), a.size(), b.data(), b.size());
 }
 
-// A text file written through a buffer, line by line (each line ended by CR LF). Creating
-// replaces an existing file; a file that cannot be created or written throws KesError.
+// A text file written through a buffer, line by line (each line ended by CR LF), whole or not at
+// all: Close puts the finished file in place of an existing one in one step; a writer destroyed
+// without Close (an error, an abort) leaves the existing file as it was. A file that cannot be
+// created or written throws KesError.
 class LineWriter {
 public:
     explicit LineWriter(const std::wstring& path);
@@ -42,13 +46,13 @@ public:
     void WriteBytes(const char* data, size_t size);   // no line end
     void WriteLine(const std::string& bytes) { WriteBytes(bytes.data(), bytes.size()); WriteBytes("\r\n", 2); }
     void WriteLine(const std::wstring& text) { WriteLine(ToUtf8(text)); }
-    // Writes what is buffered and closes; throws when that fails. The destructor closes quietly.
+    // Writes what is buffered and puts the file in place; throws when that fails.
     void Close();
     const std::wstring& Path() const { return path_; }
 private:
     void Flush();
     std::wstring path_;
-    UniqueHandle file_;
+    std::unique_ptr<WholeFileWriter> file_;
     std::string buffer_;
 };
 

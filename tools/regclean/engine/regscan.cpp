@@ -10,6 +10,7 @@
 #include "core/registry.h"
 #include "core/winhandle.h"
 #include "core/regundo.h"
+#include "core/wholefile.h"
 
 namespace {
 
@@ -312,6 +313,19 @@ RemoveResult RemoveRowValue(const RegRow& row, RegUndoFile& undo, std::wstring& 
     return RemoveResult::Removed;
 }
 
+bool SaveRowValues(const std::vector<RegRow>& rows, RegUndoFile& undo) {
+    std::vector<UndoValue> values;
+    for (const RegRow& row : rows) {
+        UndoValue v;
+        if (!ParseRowCaption(row.caption, v.rootName, v.keyPath, v.root)) continue;
+        RegKey key = OpenKey(v.root, v.keyPath, false, KEY_QUERY_VALUE);
+        if (!key || !ValueExists(key.get(), row.valueName)) continue;
+        v.name = row.valueName;
+        values.push_back(std::move(v));
+    }
+    return values.empty() || undo.AppendValues(values);
+}
+
 bool RegistryEditor::Run(HWND owner, const std::wstring& parameters, std::wstring& error) const {
     SHELLEXECUTEINFOW sei{};
     sei.cbSize = sizeof sei;
@@ -356,13 +370,14 @@ bool ExportRegistry(const RegistryEditor& editor, HWND owner, const std::wstring
         ::DeleteFileW(temp.c_str());
         return false;
     }
-    if (!IsRegistryEditorFile(temp)) {
+    std::wstring why;
+    if (!CheckRegistryEditorFile(temp, why)) {
+        error = IsRegistryEditorFile(temp) ? why : L"The registry editor wrote no backup file.";
         ::DeleteFileW(temp.c_str());
-        error = L"The registry editor wrote no backup file.";
         return false;
     }
-    if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD code = ::GetLastError();
+    DWORD code = 0;
+    if (!ReplaceFileWhole(temp, target, &code)) {
         ::DeleteFileW(temp.c_str());
         error = L"The backup file could not be replaced: " + SystemErrorText(code);
         return false;

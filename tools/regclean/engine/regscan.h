@@ -112,6 +112,10 @@ enum class RemoveResult { Removed, KeyMissing, ValueMissing, NotSaved, Failed };
 // Deletes the value of a row after appending it to the undo file. Nothing is deleted when the
 // undo record cannot be written (NotSaved). `error` receives a readable reason on failure.
 RemoveResult RemoveRowValue(const RegRow& row, RegUndoFile& undo, std::wstring& error);
+// Saves the values of the rows that still exist into the undo file in one write, before the
+// first of them is removed (RemoveRowValue then finds each saved already). False when the undo
+// file could not take them; each row is then saved on its own as it is removed.
+bool SaveRowValues(const std::vector<RegRow>& rows, RegUndoFile& undo);
 
 // --- the registry editor for whole-registry backup and restore -------------------------------
 struct RegistryEditor {

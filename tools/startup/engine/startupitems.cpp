@@ -6,7 +6,8 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/winhandle.h"
-#include "scan/SHFileOp.h"
+#include "core/freename.h"
+#include "core/remover.h"
 #include "scan/ShellLink.h"
 #include "tools/startup/engine/startupcmd.h"
 
@@ -153,16 +154,15 @@ REGSAM OtherRegistryView() {
 }
 
 StartupConfig StartupConfig::ForThisMachine() {
-    std::wstring parkingBase = ProgramFolder() + L"StartUp\\";
     std::wstring user = GetStartupFolder();
     StartupConfig c = Standard(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, GetWindowsFolder() + L"\\Win.ini", user,
-                               parkingBase + L"Disabled");
+                               StartupParkingFolder());
     if (REGSAM view = OtherRegistryView())
         c.AddOtherViewPlaces(HKEY_LOCAL_MACHINE, view, kRunKeysPath, view == KEY_WOW64_32KEY ? L"32-bit" : L"64-bit");
     std::wstring common = ShellFolderPath(CSIDL_COMMON_STARTUP);
     if (!common.empty() && DirectoryExists(common) &&
         !SameText(ExcludeTrailingBackslash(common), ExcludeTrailingBackslash(user)))
-        c.AddCommonStartupPlace(common, parkingBase + L"Disabled (All Users)");
+        c.AddCommonStartupPlace(common, CommonStartupParkingFolder());
     return c;
 }
 
@@ -218,14 +218,6 @@ std::wstring RegistryDataText(DWORD type, const std::vector<BYTE>& data) {
         hex += (hex.empty() ? L"" : L" ") + std::wstring(h);
     }
     return hex;
-}
-
-std::wstring FreeEntryName(const std::wstring& name, const std::function<bool(const std::wstring&)>& taken) {
-    if (!taken(name)) return name;
-    for (int n = 2;; ++n) {
-        std::wstring candidate = name + L" (" + std::to_wstring(n) + L")";
-        if (!taken(candidate)) return candidate;
-    }
 }
 
 // --- listing ------------------------------------------------------------------------------------
@@ -369,7 +361,7 @@ ActionResult StartupEngine::MoveRegistryValue(StartupRow& row, bool enable, Star
             alreadyThere = true;   // the same entry waits there: nothing to copy, nothing lost
         } else {
             HKEY t = target.get();
-            newName = FreeEntryName(row.name, [t](const std::wstring& n) { return ValueExists(t, n); });
+            newName = FreeName(row.name, [t](const std::wstring& n) { return ValueExists(t, n); }, NumberPlace::AtEnd);
             if (!events || !events->KeepBothOnClash(row, newName)) return {false, true, L""};
         }
     }
@@ -417,27 +409,26 @@ ActionResult StartupEngine::MoveFolderFile(StartupRow& row, bool enable, Startup
     if (!FileExists(row.file)) return {false, false, L"\"" + row.file + L"\" no longer exists."};
     if (!MakeFolder(dest)) return {false, false, L"Cannot create the folder \"" + dest + L"\"."};
     std::wstring name = ExtractFileName(row.file);
-    std::wstring free = TShellFileOp::FreeTargetName(dest, name, {});
+    std::wstring free = FreeName(name, [&](const std::wstring& n) {
+        return ::GetFileAttributesW((dest + n).c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
     bool keepBoth = false;
     if (!SameText(free, name)) {
         if (!events || !events->KeepBothOnClash(row, WithoutExtension(free))) return {false, true, L""};
         keepBoth = true;
     }
-    TShellFileOp op;
-    op.FilesOnly = true;
-    op.NoConfirmation = true;
-    op.RenameOnCollision = keepBoth;
-    op.AddFile(row.file);
-    op.MoveTo(dest);
-    for (const TShellFileOp::Outcome& o : op.LastResults()) {
-        if (o.removed && !o.target.empty() && FileExists(o.target)) {
-            row.file = o.target;
-            row.name = WithoutExtension(ExtractFileName(o.target));
-            row.enabled = enable;
-            return {true, false, L""};
-        }
+    Remover mover;
+    mover.Method = RemovalMethod::Move;
+    mover.MoveFolder = dest;
+    mover.RenameOnCollision = keepBoth;
+    RemoverOutcome o = mover.Remove(row.file);
+    if (o.Removed() && !o.result.target.empty() && FileExists(o.result.target)) {
+        row.file = o.result.target;
+        row.name = WithoutExtension(ExtractFileName(o.result.target));
+        row.enabled = enable;
+        return {true, false, L""};
     }
-    return {false, false, L"\"" + row.file + L"\" could not be moved to \"" + dest + L"\"."};
+    return {false, false, L"\"" + row.file + L"\" could not be moved to \"" + dest + L"\": " + RemovalWhy(o.result) + L"."};
 }
 
 // --- deleting -----------------------------------------------------------------------------------
@@ -467,13 +458,11 @@ ActionResult StartupEngine::Delete(const StartupRow& row) const {
             }
             case PlaceKind::Folder: {
                 if (!FileExists(row.file)) return {true, false, L""};
-                TShellFileOp op;
-                op.FilesOnly = true;
-                op.NoConfirmation = true;
-                op.AddFile(row.file);
-                op.Delete();
-                if (op.WasRemoved(row.file)) return {true, false, L""};
-                return {false, false, L"\"" + row.file + L"\" could not be deleted."};
+                Remover remover;
+                remover.Method = RemovalMethod::Delete;
+                RemoverOutcome o = remover.Remove(row.file);
+                if (o.Removed()) return {true, false, L""};
+                return {false, false, L"\"" + row.file + L"\" could not be deleted: " + RemovalWhy(o.result) + L"."};
             }
         }
     } catch (const KesError& e) {

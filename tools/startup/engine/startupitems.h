@@ -163,5 +163,3 @@ std::wstring ShortcutCommand(const std::wstring& target, const std::wstring& arg
 // A registry value's data as the list shows it: the text of a string, the number of a DWORD or
 // QWORD, the strings of a multi-string separated by blanks, else the bytes in hexadecimal.
 std::wstring RegistryDataText(DWORD type, const std::vector<BYTE>& data);
-// "name (2)", "name (3)", ... : the first name `taken` answers false for.
-std::wstring FreeEntryName(const std::wstring& name, const std::function<bool(const std::wstring&)>& taken);
