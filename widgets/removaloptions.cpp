@@ -27,10 +27,10 @@ TRemovalOptions::TRemovalOptions(ui::Container& page, int x, int y, int w, const
       cbConfirm(page, x + kLeft, RowTop(y, 3), w - kLeft - 14, 20, texts.confirm),
       chooserTitle_(texts.chooserTitle) {
     Tcommontools& common = commontools();
-    imgRecycle.SetBitmap(common.imgRecycle);
-    imgDelete.SetBitmap(common.imgDelete);
-    imgMoveTo.SetBitmap(common.imgMoveTo);
-    imgConfirm.SetBitmap(common.imgConfirm);
+    imgRecycle.SetBitmap(common.imgRecycle.get());
+    imgDelete.SetBitmap(common.imgDelete.get());
+    imgMoveTo.SetBitmap(common.imgMoveTo.get());
+    imgConfirm.SetBitmap(common.imgConfirm.get());
     for (ui::Picture* p : {&imgRecycle, &imgDelete, &imgMoveTo}) p->SetHandCursor(true);
     imgRecycle.OnClick = [this] { optRecycle.Click(); };
     imgDelete.OnClick = [this] { optDelete.Click(); };
