@@ -35,9 +35,14 @@ void RemoveLeftTempFiles(const std::wstring& path) {
         if (name.size() <= nameLength + 2 || name.compare(nameLength, 2, L".~") != 0 ||
             !SameText(name.substr(0, nameLength), path.substr(slash + 1)))
             continue;
+        // Only a plain file of exactly that form, never a folder or a link of that name.
+        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         wchar_t* end = nullptr;
         unsigned long pid = std::wcstoul(name.c_str() + nameLength + 2, &end, 16);
         if (!end || *end != L'-') continue;
+        const wchar_t* serial = end + 1;
+        std::wcstoul(serial, &end, 10);
+        if (end == serial || std::wstring(end) != L".tmp") continue;
         UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
         bool alive = process.valid() && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
         if (!alive && pid != ::GetCurrentProcessId()) ::DeleteFileW((folder + name).c_str());
