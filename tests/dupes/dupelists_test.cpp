@@ -2,6 +2,7 @@
 #include "core/common.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "core/winhandle.h"
 #include "scan/TreeScan.h"
 #include "tests/support/testenv.h"
 #include "tools/dupes/engine/dupelists.h"
@@ -205,6 +206,31 @@ TEST(DupeRemoval, OneFileUnderTwoDriveLettersIsNeverItsOwnCopy) {
             for (const auto& one : d)
                 EXPECT_NE(one.verdict, RemovalVerdict::Remove) << Narrow(one.path) << (reloaded ? " reloaded" : "");
         }
+}
+
+// Sizes beyond 4 GB (sparse files, nothing really written): a 5 GB copy counts as 5 GB, and a
+// member exactly 4 GB smaller is no copy of it.
+TEST(DupeRemoval, SizesBeyondFourGigabytesAreComparedWhole) {
+    ScratchFolder dir;
+    const uint64_t big = (5ull << 30) + 10, wrapped = big - (4ull << 30);
+    auto sparse = [&](const wchar_t* name, uint64_t size) {
+        std::wstring p = dir / name;
+        UniqueHandle h(::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        EXPECT_TRUE(h.valid());
+        DWORD n;
+        ::DeviceIoControl(h.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &n, nullptr);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size);
+        EXPECT_TRUE(::SetFilePointerEx(h.get(), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h.get()));
+        return p;
+    };
+    std::wstring a = sparse(L"a.iso", big), b = sparse(L"b.iso", big), c = sparse(L"c.iso", wrapped);
+    auto rows = TwoGroups({a, b}, {a, c});
+    auto d = PlanRemoval(rows, {2, 6}, false);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].verdict, RemovalVerdict::Remove);
+    EXPECT_EQ(d[0].size, big);
+    EXPECT_EQ(d[1].verdict, RemovalVerdict::KeptUnverified) << "a file 4 GB smaller taken for a copy";
 }
 
 TEST(DupeRemoval, ViewNeverRunsPrograms) {

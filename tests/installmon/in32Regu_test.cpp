@@ -161,6 +161,33 @@ TEST(RegistrySnapshot, ComparisonReportsEachKindOfChange) {
     EXPECT_EQ(r.changes.valuesAdded, (List{L"HKEY_USERS\\Software\\New\\Name=\"n\""}));
 }
 
+// Names may hold line breaks (each becomes a blank, so the snapshot stays one entry a line and
+// its comparison never fails), and data is compared exactly: a path that only changed its
+// letter case is a change.
+TEST(RegistrySnapshot, OddNamesAndDataInOtherLetterCase) {
+    RegCase r;
+    RegKey k = r.Key(L"Software\\App");
+    SetString(k.get(), L"two\r\nline", L"x");
+    SetString(k.get(), L"Path", L"c:\\app");
+    RegKey odd = r.Key(L"Software\\Odd\nKey");
+    SetString(odd.get(), L"Kept", L"same");
+    r.Snapshot(L".##1");
+    SetString(k.get(), L"two\r\nline", L"y");
+    SetString(k.get(), L"Path", L"C:\\APP");
+    r.Snapshot(L".##2");
+    std::vector<std::string> lines = r.Lines(L".##2");
+    for (const char* entry : {"31two  line", "20Odd Key"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), entry), lines.end()) << entry;
+    r.Compare();
+    EXPECT_EQ(r.changes.valuesChanged,
+              (List{L"HKEY_USERS\\Software\\App", L"Value \"Path\": from \"c:\\app\" to \"C:\\APP\"",
+                    L"HKEY_USERS\\Software\\App", L"Value \"two  line\": from \"x\" to \"y\""}));
+    EXPECT_TRUE(r.changes.keysAdded.empty());
+    EXPECT_TRUE(r.changes.keysDeleted.empty());
+    EXPECT_TRUE(r.changes.valuesAdded.empty());
+    EXPECT_TRUE(r.changes.valuesDeleted.empty());
+}
+
 TEST(RegistrySnapshot, LeavesTheProductKeysOut) {
     RegCase r;
     RegKey own = r.Key(L"S-1-5-21-7\\" KES_PRODUCT_KEY L"\\Setwarden\\Survival");

@@ -210,13 +210,13 @@ TEST(RegScan, WalkBelowSoftwareAndStop) {
 }
 
 TEST(RegScan, SharedDllsWithAndWithoutExclude) {
-    ExtraDrive x(L'X'), cd(L'Y'), net(L'W');
+    ExtraDrive x(L'X'), cd(L'Y'), net(L'W'), stick(L'V');
     x.WriteFile(L"lib\\present.dll", "MZ");
     ScratchRegistry reg(true);
     {
         RegKey k = OpenKey(HKEY_LOCAL_MACHINE, kSharedDllKey, true);
         for (const wchar_t* name : {L"X:\\lib\\present.dll", L"X:\\lib\\gone.dll", L"X:\\lib", L"W:\\net\\gone.dll",
-                                    L"Y:\\cd\\gone.dll"})
+                                    L"Y:\\cd\\gone.dll", L"V:\\stick\\gone.dll"})
             SetDword(k.get(), name, 1);
     }
     auto scan = [](bool exclude) {
@@ -234,9 +234,10 @@ TEST(RegScan, SharedDllsWithAndWithoutExclude) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(scan(true), (std::vector<std::wstring>{L"X:\\lib", L"X:\\lib\\gone.dll"}));
-    EXPECT_EQ(scan(false), (std::vector<std::wstring>{L"W:\\net\\gone.dll", L"X:\\lib", L"X:\\lib\\gone.dll",
-                                                      L"Y:\\cd\\gone.dll"}));
+    // A removable drive is no CD-ROM: what is missing there is listed either way.
+    EXPECT_EQ(scan(true), (std::vector<std::wstring>{L"V:\\stick\\gone.dll", L"X:\\lib", L"X:\\lib\\gone.dll"}));
+    EXPECT_EQ(scan(false), (std::vector<std::wstring>{L"V:\\stick\\gone.dll", L"W:\\net\\gone.dll", L"X:\\lib",
+                                                      L"X:\\lib\\gone.dll", L"Y:\\cd\\gone.dll"}));
 }
 
 TEST(RegScan, RemoveRowSavesBeforeDeletingAndReportsFailures) {

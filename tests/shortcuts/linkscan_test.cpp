@@ -53,10 +53,10 @@ std::vector<std::wstring> ScanRows(const std::wstring& folder, const LinkRuleOpt
 }  // namespace
 
 // The rule's edge cases on what a shortcut says; the drives are the test prefix's own
-// (Y: a CD-ROM, W: a network drive).
+// (Y: a CD-ROM, W: a network drive, V: a removable drive).
 TEST(LinkRule, TableOfTargets) {
     ScratchFolder dir;
-    ExtraDrive cd(L'Y'), net(L'W');
+    ExtraDrive cd(L'Y'), net(L'W'), stick(L'V');
     std::wstring file = dir.WriteFile(L"app\\prog.exe", "MZ");
     std::wstring lnk = dir / L"links\\a.lnk";
     LinkRuleOptions exclude, include;
@@ -86,6 +86,7 @@ TEST(LinkRule, TableOfTargets) {
         {Target(L"W:\\gone\\tool.exe"), &exclude, LinkVerdict::Removable},
         {Target(L"W:\\gone\\tool.exe"), &include, LinkVerdict::Invalid},
         {Target(L"\\\\server\\share\\tool.exe"), &remoteShare, LinkVerdict::Removable},
+        {Target(L"V:\\gone\\tool.exe"), &exclude, LinkVerdict::Invalid},   // a removable drive is no CD-ROM
     };
     for (const Case& c : cases)
         EXPECT_EQ(VerdictName(JudgeLink(lnk, c.info, *c.options)), std::string(VerdictName(c.verdict)))

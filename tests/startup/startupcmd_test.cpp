@@ -34,6 +34,7 @@ TEST(StartupCommands, WinIniLineSplitsIntoWholePrograms) {
         {L"\"C:\\Program Files\\Tray Tool\\tray.exe\" /min aa.exe a.exe",
          {L"\"C:\\Program Files\\Tray Tool\\tray.exe\" /min", L"aa.exe", L"a.exe"}},
         {L"\"C:\\Program Files\\x.exe\"/min b.exe", {L"\"C:\\Program Files\\x.exe\"/min", L"b.exe"}},
+        {L"\"C:\\Program Files\\x.exe\",1 b.exe", {L"\"C:\\Program Files\\x.exe\",1", L"b.exe"}},   // whatever is glued
         {L"tray.exe -min  /x aa.exe", {L"tray.exe -min  /x", L"aa.exe"}},
         {L"tool /min aa.exe", {L"tool /min", L"aa.exe"}},
         {L"a.exe /opt:\"b c.exe\" d.exe", {L"a.exe /opt:\"b c.exe\"", L"d.exe"}},
