@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "core/paths.h"
+#include "core/removal.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 #include "tests/support/testenv.h"
@@ -17,7 +19,10 @@ struct Recorder {
     void Bind(JunkScan& s) {
         s.OnFileFound = [this](const JunkFile& f) { found.push_back(LowerCase(f.path)); };
         s.OnWalkDone = [this](const std::wstring& root, JunkWalkKind kind) {
-            const wchar_t* k = kind == JunkWalkKind::Folder ? L"folder" : kind == JunkWalkKind::FileTypes ? L"types" : L"zero";
+            const wchar_t* k = kind == JunkWalkKind::Folder      ? L"folder"
+                               : kind == JunkWalkKind::FileTypes ? L"types"
+                               : kind == JunkWalkKind::Place     ? L"place"
+                                                                 : L"zero";
             events.push_back(L"walk " + root + L" " + k);
         };
         s.OnFolderSkipped = [this](const std::wstring& folder, const std::wstring&) { events.push_back(L"skip " + folder); };
@@ -159,4 +164,162 @@ TEST(JunkScan, FilesInUseAreLeftOutWhateverTheirDates) {
                                                              L"x:\\shared.tmp"}));
     }
     ::SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// --- the known places -------------------------------------------------------------------------------
+
+namespace {
+
+// Sets the file's last write to `days` days ago.
+void AgeFile(const std::wstring& path, int days) {
+    UniqueHandle h(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h.valid());
+    uint64_t t = FileTimeNow() - static_cast<uint64_t>(days) * 864000000000ULL;
+    FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    ASSERT_TRUE(::SetFileTime(h.get(), nullptr, nullptr, &ft));
+}
+
+// Folders of a scratch drive standing in for the Windows folder, ProgramData and local
+// application data.
+struct PlaceRoots {
+    ExtraDrive x;
+    std::wstring At(const std::wstring& relative) const { return x.root() + relative; }
+    JunkPlaceRoots roots{At(L"Windows"), At(L"ProgramData"), At(L"LocalAppData")};
+    struct Planted {
+        const wchar_t* path;   // below the scratch folder
+        int ageDays;
+        const wchar_t* place;  // the place that takes it, or nullptr
+    };
+    // What each place's rule takes and leaves, with a size of 10 bytes each.
+    static constexpr Planted kFiles[] = {
+        {L"Windows\\Temp\\setup.log", 2, L"WindowsTemp"},
+        {L"Windows\\Temp\\Sub\\part.tmp", 3, L"WindowsTemp"},
+        {L"Windows\\Temp\\fresh.tmp", 0, nullptr},   // an installer may be using it
+        {L"LocalAppData\\Microsoft\\Windows\\Explorer\\thumbcache_256.db", 0, L"Thumbnails"},
+        {L"LocalAppData\\Microsoft\\Windows\\Explorer\\iconcache_32.db", 0, L"Thumbnails"},
+        {L"LocalAppData\\Microsoft\\Windows\\Explorer\\ExplorerStartupLog.etl", 0, nullptr},
+        {L"LocalAppData\\IconCache.db", 0, L"Thumbnails"},
+        {L"LocalAppData\\settings.db", 0, nullptr},
+        {L"ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_x\\Report.wer", 0, L"ErrorReports"},
+        {L"ProgramData\\Microsoft\\Windows\\WER\\ReportQueue\\AppHang_y\\Report.wer", 0, L"ErrorReports"},
+        {L"ProgramData\\Microsoft\\Windows\\WER\\Temp\\keep.xml", 0, nullptr},
+        {L"LocalAppData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_z\\Report.wer", 0, L"ErrorReports"},
+        {L"LocalAppData\\CrashDumps\\app.exe.1234.dmp", 0, L"CrashDumps"},
+        {L"LocalAppData\\CrashDumps\\Deeper\\other.dmp", 0, nullptr},
+        {L"Windows\\Minidump\\121326-01.dmp", 0, L"CrashDumps"},
+        {L"Windows\\MEMORY.DMP", 0, L"CrashDumps"},
+        {L"Windows\\notepad.exe", 0, nullptr},
+        {L"Windows\\ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\Windows\\DeliveryOptimization\\Cache\\ab\\cd",
+         0, L"DeliveryOptimization"},
+        {L"Windows\\SoftwareDistribution\\Download\\old\\update.cab", 11, L"UpdateDownloads"},
+        {L"Windows\\SoftwareDistribution\\Download\\new\\update.cab", 2, nullptr},
+        {L"Windows\\SoftwareDistribution\\DataStore\\DataStore.edb", 40, nullptr},
+        {L"Windows\\Logs\\CBS\\CbsPersist_2026.log", 31, L"OldLogs"},
+        {L"Windows\\Logs\\CBS\\CbsPersist_2025.cab", 60, L"OldLogs"},
+        {L"Windows\\Logs\\CBS\\CBS.log", 0, nullptr},
+        {L"Windows\\Logs\\DISM\\dism.log", 45, L"OldLogs"},
+        {L"Windows\\Logs\\DISM\\Sub\\dism.log", 45, nullptr},
+        {L"Windows\\Panther\\setupact.log", 400, nullptr},
+    };
+    PlaceRoots() {
+        for (const auto& f : kFiles) {
+            std::wstring p = x.WriteFile(f.path, "0123456789");
+            if (f.ageDays) AgeFile(p, f.ageDays);
+        }
+    }
+    std::vector<std::wstring> Taken(const std::wstring& place) const {
+        std::vector<std::wstring> out;
+        for (const auto& f : kFiles)
+            if (f.place && place == f.place) out.push_back(LowerCase(At(f.path)));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+}  // namespace
+
+// Each place takes the files its rule names and nothing else; the scan and the count of the
+// place's page agree, and each file's removal is bound to the place's folder that found it.
+TEST(JunkScan, KnownPlacesTakeOnlyWhatTheirRulesName) {
+    PlaceRoots fx;
+    std::vector<JunkPlace> places = KnownJunkPlaces(fx.roots);
+    ASSERT_EQ(places.size(), 7u);
+    for (const JunkPlace& place : places) {
+        SCOPED_TRACE(Narrow(place.id));
+        JunkScanOptions o;
+        o.places = {place};
+        o.filter.inUse = false;
+        JunkScan scan;
+        Recorder r;
+        r.Bind(scan);
+        uint64_t files = 0, bytes = 0;
+        int done = 0;
+        scan.OnPlaceDone = [&](const JunkPlace& p, uint64_t n, uint64_t b) {
+            EXPECT_EQ(p.id, place.id);
+            files = n;
+            bytes = b;
+            ++done;
+        };
+        scan.Run(o);
+        std::vector<std::wstring> taken = fx.Taken(place.id);
+        EXPECT_EQ(r.Sorted(), taken);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(files, taken.size());
+        EXPECT_EQ(bytes, 10 * taken.size());
+        EXPECT_EQ(r.progress, std::vector<int>{1});
+        JunkPlaceSize size = MeasureJunkPlace(place);
+        EXPECT_TRUE(size.found);
+        EXPECT_EQ(size.files, taken.size());
+        EXPECT_EQ(size.bytes, 10 * taken.size());
+        for (const auto& path : taken) {
+            std::wstring root = LowerCase(scan.RootOf(path));
+            EXPECT_FALSE(root.empty());
+            EXPECT_EQ(path.rfind(root, 0), 0u) << Narrow(path) << " under " << Narrow(root);
+        }
+    }
+    // A place none of whose folders is there.
+    JunkPlaceSize none = MeasureJunkPlace(KnownJunkPlaces({fx.At(L"W"), fx.At(L"P"), fx.At(L"L")})[4]);
+    EXPECT_FALSE(none.found);
+    EXPECT_EQ(JunkPlaceSizeText(none), L"not on this PC");
+}
+
+// A place folder the gate would not walk (a protected folder) is never walked when every file
+// of it would be taken (it is said, and nothing of it is listed); named files in a protected
+// folder are found as a drive search by mask finds them.
+TEST(JunkScan, APlaceFolderTheGateWouldNotWalkIsSkippedAndSaid) {
+    PlaceRoots fx;
+    auto set = std::make_shared<ProtectedFolders>(ProtectedFolders::FromSystem());
+    std::wstring queue = fx.At(L"ProgramData\\Microsoft\\Windows\\WER\\ReportQueue");
+    set->Add(queue);
+    set->Add(fx.At(L"Windows"));   // MEMORY.DMP is named: still found
+    ProtectedFolders::SetForThisProcess(set);
+    struct Restore {
+        ~Restore() { ProtectedFolders::SetForThisProcess(nullptr); }
+    } restore;
+    std::vector<JunkPlace> places = KnownJunkPlaces(fx.roots);
+    JunkScanOptions o;
+    o.places = {places[2], places[3]};   // error reports, crash dumps
+    o.filter.inUse = false;
+    JunkScan scan;
+    Recorder r;
+    r.Bind(scan);
+    scan.Run(o);
+    std::vector<std::wstring> expected = {LowerCase(fx.At(L"LocalAppData\\CrashDumps\\app.exe.1234.dmp")),
+                                          LowerCase(fx.At(L"LocalAppData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_z\\Report.wer")),
+                                          LowerCase(fx.At(L"ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_x\\Report.wer")),
+                                          LowerCase(fx.At(L"Windows\\MEMORY.DMP")),
+                                          LowerCase(fx.At(L"Windows\\Minidump\\121326-01.dmp"))};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(r.Sorted(), expected);
+    EXPECT_NE(std::find(r.events.begin(), r.events.end(), L"skip " + queue), r.events.end());
+    JunkPlaceSize size = MeasureJunkPlace(places[2]);
+    EXPECT_EQ(size.files, 2u);
+    EXPECT_FALSE(size.refused.empty());
+}
+
+TEST(JunkPlaces, CheckedListRoundTripsAndIgnoresBlanks) {
+    EXPECT_EQ(FormatCheckedPlaces({L"CrashDumps", L"OldLogs"}), L"CrashDumps,OldLogs,");
+    EXPECT_EQ(ParseCheckedPlaces(L"CrashDumps,OldLogs,"), (std::vector<std::wstring>{L"CrashDumps", L"OldLogs"}));
+    EXPECT_EQ(ParseCheckedPlaces(L" Thumbnails ,,OldLogs"), (std::vector<std::wstring>{L"Thumbnails", L"OldLogs"}));
+    EXPECT_TRUE(ParseCheckedPlaces(L"").empty());
 }

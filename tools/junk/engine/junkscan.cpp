@@ -21,7 +21,8 @@ JunkScan::~JunkScan() { Stop(); }
 
 int JunkScan::ProgressMax(const JunkScanOptions& o) {
     const int drives = static_cast<int>(o.drives.size());
-    return drives + (o.tempFolder ? 1 : 0) + (o.zeroLength ? drives : 0) + (o.hasFolderRows ? 1 : 0);
+    return drives + (o.tempFolder ? 1 : 0) + (o.zeroLength ? drives : 0) + (o.hasFolderRows ? 1 : 0) +
+           static_cast<int>(o.places.size());
 }
 
 void JunkScan::Stop() {
@@ -83,6 +84,11 @@ void JunkScan::Run(const JunkScanOptions& options) {
         }
         Advance();
     }
+    for (const auto& place : options.places) {
+        if (stopped_) break;
+        WalkPlace(place);
+        Advance();
+    }
     if (!stopped_) {
         // Every checked mask, empty ones included: an empty mask sorts first and then no drive
         // is walked.
@@ -125,6 +131,39 @@ void JunkScan::WalkFolderForRemoval(const std::wstring& folder) {
     Walk(ts_, IncludeTrailingBackslash(canonical.path), JunkWalkKind::Folder);
 }
 
+void JunkScan::WalkPlace(const JunkPlace& place) {
+    // The place is never taken as a whole: its rule picks files, which are listed like any other
+    // found file and later removed one by one through the gate. A folder that takes every file
+    // must be one the gate would walk for removal; a missing folder is simply not on this PC.
+    placeFiles_ = placeBytes_ = 0;
+    now_ = FileTimeNow();
+    for (const auto& spot : place.spots) {
+        if (stopped_) break;
+        bool exists = false;
+        std::wstring folder;
+        std::wstring why = CheckJunkPlaceSpot(spot, &exists, &folder);
+        if (!exists) continue;
+        if (!why.empty()) {
+            if (OnFolderSkipped) OnFolderSkipped(spot.folder, why);
+            continue;
+        }
+        std::wstring masks;
+        for (const auto& m : spot.masks) masks += (masks.empty() ? L"" : L",") + m;
+        ts_.SetFileMaskCommaText(masks);
+        ts_.Recursive = spot.subfolders;
+        spot_ = &spot;
+        struct Reset {
+            JunkScan& s;
+            ~Reset() {
+                s.spot_ = nullptr;
+                s.ts_.Recursive = true;
+            }
+        } reset{*this};
+        Walk(ts_, IncludeTrailingBackslash(folder), JunkWalkKind::Place);
+    }
+    if (!stopped_ && OnPlaceDone) OnPlaceDone(place, placeFiles_, placeBytes_);
+}
+
 void JunkScan::Walk(TTreeScanner& scanner, const std::wstring& root, JunkWalkKind kind) {
     scanner.InitialDirectory = root;
     root_ = root;
@@ -164,6 +203,7 @@ void JunkScan::FileFound(TTreeScanner& s, bool zero) {
         if (filter_.InMoveFolder(path, true)) return;
         if (s.FileSize64() != 0) return;
     } else {
+        if (spot_ && !spot_->OldEnough(s.FileLastWrite(), now_)) return;
         if (filter_.InExcludedFolder(path)) return;
         if (filter_.InMoveFolder(path, false)) return;
     }
@@ -189,5 +229,9 @@ void JunkScan::List(RuleWorker::File& f) {
     if (stopped_) return;   // a stopped scan lists nothing more, not even files tested before
     auto [it, added] = listed_.emplace(UpperCase(f.path), Listed{f.root, f.attributes});
     if (!added) return;
+    if (spot_) {
+        ++placeFiles_;
+        placeBytes_ += f.size;
+    }
     if (OnFileFound) OnFileFound(JunkFile{f.path, f.attributes, f.size, f.lastWrite, f.root});
 }

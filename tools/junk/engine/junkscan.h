@@ -10,6 +10,7 @@
 #include <vector>
 #include "core/pump.h"
 #include "scan/TreeScan.h"
+#include "tools/junk/engine/junkplaces.h"
 #include "tools/junk/engine/junkrules.h"
 
 // What one scan looks for.
@@ -19,6 +20,7 @@ struct JunkScanOptions {
     std::wstring tempFolderError;             // why the system named none (tempFolderPath empty)
     bool hasFolderRows = false;               // the folder list has rows (checked or not)
     std::vector<std::wstring> folders;        // the checked folder rows (every file)
+    std::vector<JunkPlace> places;            // the checked known places (each by its own rule)
     std::vector<std::wstring> masks;          // the checked file types, in row order
     std::wstring drives;                      // the drive letters walked for types and zero length
     bool zeroLength = false;                  // walk the drives for zero-length files
@@ -28,6 +30,7 @@ struct JunkScanOptions {
 // The kinds of walk, for the end-of-walk report.
 enum class JunkWalkKind {
     Folder,      // the temporary folder or a folder row: every file
+    Place,       // a folder of a known place, by the place's rule
     FileTypes,   // a drive, the checked file types
     ZeroLength,  // a drive, zero-length files
 };
@@ -57,6 +60,8 @@ public:
     // A temporary folder or folder row that the removal gate would not empty was not walked
     // (folder is empty when the system named no temporary folder).
     std::function<void(const std::wstring& folder, const std::wstring& why)> OnFolderSkipped;
+    // A known place has been searched: what its rule and the other rules listed from it.
+    std::function<void(const JunkPlace& place, uint64_t files, uint64_t bytes)> OnPlaceDone;
     // The drives were not walked for the file types although types and drives were checked.
     std::function<void(const std::wstring& why)> OnDrivesSkipped;
     // The progress position after each step (see ProgressMax).
@@ -69,7 +74,7 @@ public:
     // The number of progress steps of a scan with these options.
     static int ProgressMax(const JunkScanOptions& o);
 
-    // Runs the whole scan: the temporary folder, the folder rows, the drives for the file types,
+    // Runs the whole scan: the temporary folder, the folder rows, the known places, the drives for the file types,
     // the drives for zero-length files. Forgets what the previous scan listed. Before every walk
     // the stop flag is checked: once a stop was asked for no further walk starts.
     void Run(const JunkScanOptions& options);
@@ -93,6 +98,7 @@ public:
 private:
     void Walk(TTreeScanner& scanner, const std::wstring& root, JunkWalkKind kind);
     void WalkFolderForRemoval(const std::wstring& folder);
+    void WalkPlace(const JunkPlace& place);
     void Advance();
     void Pump(bool always);
     void FileFound(TTreeScanner& s, bool zero);
@@ -110,6 +116,9 @@ private:
     std::unordered_map<std::wstring, Listed> listed_;   // by upper-cased path
     std::vector<std::wstring> walked_;
     std::wstring root_;   // of the walk running now
+    const JunkPlaceSpot* spot_ = nullptr;   // the place folder walked now
+    uint64_t now_ = 0;                      // UTC file time the place rules measure age from
+    uint64_t placeFiles_ = 0, placeBytes_ = 0;   // listed from the place searched now
     int position_ = 0;
     PumpThrottle pumpThrottle_;
     bool stopped_ = false, running_ = false, drivesWalked_ = false;
