@@ -311,8 +311,71 @@ TEST(JunkWindow, RemovedSpaceOfFilesPastFourGigabytesIsCountedWhole) {
     EXPECT_EQ(ReadCounter(L"JunkBytes"), 0xFFFFFFFFu);   // the stored DWORD holds at its top
 }
 
+// The known places below X: for one test, never the prefix's own folders.
+struct PlacesOnX {
+    explicit PlacesOnX(const ExtraDrive& x) {
+        JunkPlaceRoots::SetForThisProcess(JunkPlaceRoots{x.root() + L"Windows", x.root() + L"ProgramData", x.root() + L"LocalAppData"});
+    }
+    ~PlacesOnX() { JunkPlaceRoots::SetForThisProcess(std::nullopt); }
+    static int Row(const TfrmJunk& f, const std::wstring& id) {
+        for (size_t i = 0; i < f.Places().size(); ++i)
+            if (f.Places()[i].id == id) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// The places are offered unchecked, say what they hold when their page is shown, and only the
+// checked ones are searched; a file in use stays and is not counted; the checks are remembered.
+TEST(JunkWindow, KnownPlacesSayWhatTheyHoldAndOnlyCheckedOnesAreCleaned) {
+    JunkEnv env;
+    PlacesOnX onX(env.x);
+    std::wstring dump = env.x.WriteFile(L"LocalAppData\\CrashDumps\\app.exe.1.dmp", std::string(1000, 'd'));
+    std::wstring busy = env.x.WriteFile(L"Windows\\Minidump\\121326-01.dmp", std::string(500, 'm'));
+    std::wstring thumb = env.x.WriteFile(L"LocalAppData\\Microsoft\\Windows\\Explorer\\thumbcache_96.db", "t");
+    {
+        TfrmJunk f;
+        ASSERT_EQ(f.lvPlaces.Count(), 8);
+        for (int i = 0; i < f.lvPlaces.Count(); ++i) EXPECT_FALSE(f.lvPlaces.Checked(i)) << i;
+        EXPECT_EQ(f.lvPlaces.ItemText(PlacesOnX::Row(f, L"CrashDumps"), 1), L"");   // not counted before it is shown
+        f.PageControl1.SetActivePage(f.TabSheetPlaces);
+        EXPECT_EQ(f.lvPlaces.ItemText(PlacesOnX::Row(f, L"CrashDumps"), 1), L"2 files, 2 KB");
+        EXPECT_EQ(f.lvPlaces.ItemText(PlacesOnX::Row(f, L"Thumbnails"), 1), L"1 file, 1 byte");
+        EXPECT_EQ(f.lvPlaces.ItemText(PlacesOnX::Row(f, L"DeliveryOptimization"), 1), L"not on this PC");
+        // Row 0 is the temporary folder option itself.
+        f.lvPlaces.SetChecked(0, true);
+        EXPECT_TRUE(f.cbTemp.Checked());
+        f.cbTemp.Click();
+        EXPECT_FALSE(f.lvPlaces.Checked(0));
+
+        f.Unattended = true;
+        f.LogEvents = true;
+        f.SetPlaceChecked(L"CrashDumps", true);
+        f.cmdGo.Click();
+        EXPECT_EQ(JunkEnv::Rows(f), (std::vector<std::wstring>{L"x:\\localappdata\\crashdumps\\app.exe.1.dmp",
+                                                               L"x:\\windows\\minidump\\121326-01.dmp"}));
+        EXPECT_TRUE(Contains(env.Log(kLogJunk), "  Crash dumps: 1,500 bytes (0.00 megabytes) found in 2 files.\r\n"));
+        UniqueHandle hold(::CreateFileW(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold.valid());
+        f.lv.SelectAll(true);
+        f.cmdDelete.Click();
+        EXPECT_FALSE(FileExists(dump));
+        EXPECT_TRUE(FileExists(busy));
+        EXPECT_TRUE(FileExists(thumb));
+        EXPECT_EQ(f.RemovedFiles, 1);
+        EXPECT_EQ(f.RemovedBytes, 1000);
+        f.Close();
+    }
+    EXPECT_EQ(ReadCounter(L"JunkFiles"), 1u);
+    EXPECT_EQ(ReadCounter(L"JunkBytes"), 1000u);
+    TfrmJunk again;
+    for (int i = 0; i < again.lvPlaces.Count(); ++i)
+        EXPECT_EQ(again.lvPlaces.Checked(i), again.Places()[i].id == L"CrashDumps") << i;
+    again.Close();
+}
+
 // Shows the window with a finished scan for a few seconds when KES_SHOW=junk, so that it can be
 // looked at in a screenshot (the icons and versions of the rows are filled in as they are shown).
+// The scan also lists the checked known places.
 TEST(JunkWindow, Showcase) {
     wchar_t name[32] = L"";
     if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name) != L"junk")
@@ -325,8 +388,18 @@ TEST(JunkWindow, Showcase) {
     ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Old\\kestrune.old", FALSE) ||
         (::CreateDirectoryW(L"X:\\Old", nullptr),
          ::CopyFileW((ProductBinFolder() + L"Kestrune.exe").c_str(), L"X:\\Old\\kestrune.old", FALSE));
+    // The known places stand in on X: with a few files each.
+    PlacesOnX onX(env.x);
+    env.x.WriteFile(L"LocalAppData\\Microsoft\\Windows\\Explorer\\thumbcache_256.db", std::string(300000, 't'));
+    env.x.WriteFile(L"LocalAppData\\IconCache.db", std::string(40000, 'i'));
+    env.x.WriteFile(L"LocalAppData\\CrashDumps\\game.exe.4410.dmp", std::string(900000, 'd'));
+    env.x.WriteFile(L"ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_game\\Report.wer", "report");
+    env.x.WriteFile(L"Windows\\Logs\\CBS\\CBS.log", "log");
     TfrmJunk f;
     f.cbTemp.SetChecked(true);
+    f.lvPlaces.SetChecked(0, true);
+    f.SetPlaceChecked(L"CrashDumps", true);
+    f.SetPlaceChecked(L"ErrorReports", true);
     f.Show();   // a first showing checks the fixed drives
     env.DriveX(f);
     f.cmdGo.Click();
@@ -334,6 +407,8 @@ TEST(JunkWindow, Showcase) {
     wchar_t page[16] = L"";
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"removal")
         f.PageControl1.SetActivePage(f.TabSheet5);
+    // KES_SHOW_PAGE=places shows the known places with what each holds.
+    if (std::wstring(page) == L"places") f.PageControl1.SetActivePage(f.TabSheetPlaces);
     PumpUntil([] { return false; }, 6000);
     f.Close();
 }

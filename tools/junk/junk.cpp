@@ -83,6 +83,7 @@ TfrmJunk::TfrmJunk()
       TabSheet1(PageControl1, L"Drive(s) to Scan"),
       TabSheet2(PageControl1, L"Files to Find"),
       TabSheet3(PageControl1, L"Folders"),
+      TabSheetPlaces(PageControl1, L"Caches"),
       TabSheet4(PageControl1, L"Other Considerations"),
       TabSheet5(PageControl1, L"Removal"),
       lblDrives(TabSheet1, 8, 8, 490, 16, L"Check the boxes of the drive(s) you wish to scan."),
@@ -103,6 +104,9 @@ TfrmJunk::TfrmJunk()
       cmdExcludeAdd(TabSheet3, 410, 130, 92, 25, L"A&dd Folder..."),
       cmdEditExclude(TabSheet3, 410, 158, 92, 25, L"Edi&t"),
       cmdRemoveExclude(TabSheet3, 410, 186, 92, 25, L"Re&move"),
+      lblPlaces(TabSheetPlaces, 8, 8, 490, 16, L"Check the places of Windows' own caches you wish to clean."),
+      lvPlaces(TabSheetPlaces, 8, 28, 496, 158, Checks()),
+      cmdMeasure(TabSheetPlaces, 412, 191, 92, 25, L"&Measure"),
       cbDays(TabSheet4, 12, 14, 300, 20, L"&Only find files that have not been accessed in"),
       meDays(TabSheet4, 314, 13, 52, 22, 0, 999, 30),
       lblDays(TabSheet4, 372, 16, 40, 16, L"days"),
@@ -155,7 +159,7 @@ void TfrmJunk::FormCreate() {
     cmdEditExclude.SetHint(L"Edit the selected folder location");
     cmdRemoveFind.SetHint(kRemoveFolderHint);
     cmdRemoveExclude.SetHint(kRemoveFolderHint);
-    for (ui::Label* l : {&lblDrives, &lblScan, &lblFind, &lblExclude}) l->SetBold(true);
+    for (ui::Label* l : {&lblDrives, &lblScan, &lblFind, &lblExclude, &lblPlaces}) l->SetBold(true);
 
     // Pictures and glyphs of the shared module.
     Tcommontools& common = commontools();
@@ -171,6 +175,7 @@ void TfrmJunk::FormCreate() {
 
     cbSkipAttr.SetChecked(true);
     cbInUse.SetChecked(true);
+    LoadPlaces();
     settings_ = std::make_unique<ui::FormSettings>(*this, kJunkPosKey);
     // The method is not kept: every window starts with the recycle bin.
     Removal.StoreIn(*settings_, false);
@@ -180,8 +185,22 @@ void TfrmJunk::FormCreate() {
     settings_->Add(L"cbTemp", cbTemp);
     settings_->Add(L"cbZeroLength", cbZeroLength);
     settings_->Add(L"meDays", meDays);
+    settings_->AddText(
+        L"Places",
+        [this] {
+            std::vector<std::wstring> ids;
+            for (int i = 1; i < lvPlaces.Count(); ++i)
+                if (lvPlaces.Checked(i)) ids.push_back(places_[i].id);
+            return FormatCheckedPlaces(ids);
+        },
+        [this](const std::wstring& text) {
+            std::vector<std::wstring> ids = ParseCheckedPlaces(text);
+            for (int i = 1; i < lvPlaces.Count(); ++i)
+                lvPlaces.SetChecked(i, std::find(ids.begin(), ids.end(), places_[i].id) != ids.end());
+        });
     AttachSettings(settings_.get());
     settings_->Restore();
+    lvPlaces.SetChecked(0, cbTemp.Checked());
 
     // The file types.
     lvScan.AddColumn(L"File type", 130);
@@ -289,6 +308,19 @@ void TfrmJunk::FormCreate() {
     }
 
     PageControl1.OnChanging = [this] { return PageControl1Changing(); };
+    // What the places hold is counted when their page is first shown, never in a hidden run.
+    PageControl1.OnChange = [this] {
+        if (PageControl1.ActivePage() == &TabSheetPlaces && !placesMeasured_) MeasurePlaces();
+    };
+    cmdMeasure.OnClick = [this] { MeasurePlaces(); };
+    cmdMeasure.SetHint(L"Count the files each place holds now");
+    // Row 0 and cbTemp are one option.
+    lvPlaces.OnItemChecked = [this](int i) {
+        if (i == 0 && cbTemp.Checked() != lvPlaces.Checked(0)) cbTemp.SetChecked(lvPlaces.Checked(0));
+    };
+    cbTemp.OnClick = [this] {
+        if (lvPlaces.Count() > 0 && lvPlaces.Checked(0) != cbTemp.Checked()) lvPlaces.SetChecked(0, cbTemp.Checked());
+    };
 
     BuildMenus();
 
@@ -354,6 +386,52 @@ void TfrmJunk::ShowToolBar(bool show) { tb.SetVisible(show); }
 void TfrmJunk::FormShow() {
     if (!Unattended && LogJunk) WriteSessionOpen(kLogManualJunk, L"OPEN SESSION: ");
     CheckFixedDrivesOnFirstUse(KES_PRODUCT_KEY L"\\junk", L"pos", DiskListView1);
+}
+
+// --- the known places --------------------------------------------------------------------------
+
+void TfrmJunk::LoadPlaces() {
+    // Row 0 stands for the temporary folder option, so that every cache is offered in one list.
+    std::wstring temp = GetTempFolder();
+    JunkPlace userTemp{L"UserTemp", L"Your temporary folder",
+                       L"Files programs left in your own temporary folder (the same option as on Other Considerations)",
+                       {}};
+    if (!temp.empty()) userTemp.spots.push_back({ExcludeTrailingBackslash(temp), {L"*.*"}, true});
+    places_ = {userTemp};
+    for (auto& p : KnownJunkPlaces(JunkPlaceRoots::ForThisProcess())) places_.push_back(std::move(p));
+    lvPlaces.AddColumn(L"Place", 205);
+    lvPlaces.AddColumn(L"Holds", 110);
+    lvPlaces.AddColumn(L"What it is", 520);
+    lvPlaces.BeginUpdate();
+    for (const auto& p : places_) {
+        int i = lvPlaces.AddItemRow({p.caption, L"", p.description}, kImgFolderRow);
+        lvPlaces.SetChecked(i, false);
+    }
+    lvPlaces.EndUpdate();
+}
+
+std::vector<JunkPlace> TfrmJunk::CheckedPlaces() const {
+    std::vector<JunkPlace> out;
+    for (int i = 1; i < lvPlaces.Count(); ++i)
+        if (lvPlaces.Checked(i)) out.push_back(places_[i]);
+    return out;
+}
+
+void TfrmJunk::SetPlaceChecked(const std::wstring& id, bool checked) {
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].id == id) lvPlaces.SetChecked(static_cast<int>(i), checked);
+}
+
+void TfrmJunk::MeasurePlaces() {
+    ui::WaitCursor wait;
+    placesMeasured_ = true;
+    const std::wstring status = sb.PanelText(1);
+    for (size_t i = 0; i < places_.size(); ++i) {
+        sb.SetPanelText(1, L"Measuring: " + places_[i].caption + L"...");
+        JunkPlaceSize size = MeasureJunkPlace(places_[i]);
+        lvPlaces.SetItemText(static_cast<int>(i), 1, JunkPlaceSizeText(size));
+    }
+    sb.SetPanelText(1, status);
 }
 
 // --- the file-type list ----------------------------------------------------------------------
@@ -451,6 +529,7 @@ JunkScanOptions TfrmJunk::ScanOptions() const {
     if (o.tempFolder) o.tempFolderPath = GetTempFolder(&o.tempFolderError);
     o.hasFolderRows = lvFolderFind.Count() > 0;
     o.folders = CheckedTexts(lvFolderFind);
+    o.places = CheckedPlaces();
     for (const auto& r : ScanTypes())
         if (r.checked) o.masks.push_back(r.mask);
     o.drives = DiskListView1.GetSelectedDrives();
@@ -480,6 +559,9 @@ void TfrmJunk::BindScan() {
             ReportSkipped(L"Skipped the temporary folder \"" + folder + L"\": " + why + L".");
         else
             ReportSkipped(L"Skipped folder \"" + folder + L"\": " + why + L".");
+    };
+    scan_.OnPlaceDone = [this](const JunkPlace& place, uint64_t files, uint64_t bytes) {
+        Log(PlaceFoundLogLine(place, files, bytes));
     };
     scan_.OnDrivesSkipped = [this](const std::wstring& why) {
         ReportSkipped(L"Skipped the drives: " + why + L", so no drive was searched for the file types.");
@@ -558,9 +640,7 @@ void TfrmJunk::ScanStart() {
     lv.Clear();
     lv.ClearDeferred();
     scan_.ForgetAll();
-    int drives = static_cast<int>(DiskListView1.GetSelectedDrives().size());
-    int max = drives + (cbTemp.Checked() ? 1 : 0) + (cbZeroLength.Checked() ? drives : 0) +
-              (lvFolderFind.Count() > 0 ? 1 : 0);
+    int max = JunkScan::ProgressMax(ScanOptions());
     pg().SetRange(0, max);
     pg().SetPosition(0);
     pg().SetVisible(true);

@@ -57,13 +57,22 @@ public:
     void D1Click();
     bool ToolBarShown() const { return tb.Visible(); }
 
+    // --- the known places ---------------------------------------------------------------------
+    // The places offered, in row order (row 0 the user's temporary folder).
+    const std::vector<JunkPlace>& Places() const { return places_; }
+    // The checked places the scan searches (the user's temporary folder goes with cbTemp).
+    std::vector<JunkPlace> CheckedPlaces() const;
+    void SetPlaceChecked(const std::wstring& id, bool checked);
+    // Counts what each place holds and shows it in its row.
+    void MeasurePlaces();
+
     // --- the lists ----------------------------------------------------------------------------
     std::vector<ScanTypeRow> ScanTypes() const;
     void SetScanTypes(const std::vector<ScanTypeRow>& rows);
 
     // Controls, in the order they are laid out.
     ui::PageControl PageControl1;
-    ui::TabPage TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5;
+    ui::TabPage TabSheet1, TabSheet2, TabSheet3, TabSheetPlaces, TabSheet4, TabSheet5;
     // Drives
     ui::Label lblDrives;
     TDiskListView DiskListView1;
@@ -76,6 +85,10 @@ public:
     ui::Label lblFind, lblExclude;
     ui::ListView lvFolderFind, lvFolderExclude;
     ui::Button cmdAddFind, cmdEditFind, cmdRemoveFind, cmdExcludeAdd, cmdEditExclude, cmdRemoveExclude;
+    // Windows' own caches: the known places, row 0 the user's temporary folder (cbTemp's twin)
+    ui::Label lblPlaces;
+    ui::ListView lvPlaces;
+    ui::Button cmdMeasure;
     // Other considerations
     ui::CheckBox cbDays;
     ui::NumEdit meDays;
@@ -140,6 +153,10 @@ private:
     bool ConfirmRemoveItem();
     void lvDblClick();
     void DeleteRow(int index);
+    void LoadPlaces();
+
+    std::vector<JunkPlace> places_;
+    bool placesMeasured_ = false;
 
     std::unique_ptr<ui::FormSettings> settings_;
     std::wstring pendingStatus_;   // the folder report not yet shown

@@ -74,7 +74,7 @@ std::vector<JunkPlace> KnownJunkPlaces(const JunkPlaceRoots& roots) {
          L"Explorer's small pictures of files and its icons; Windows draws them again when needed",
          {{Under(local, L"Microsoft\\Windows\\Explorer"), {L"thumbcache_*.db", L"iconcache_*.db"}},
           {local, {L"IconCache.db"}}}},
-        {L"ErrorReports", L"Windows Error Reporting archives",
+        {L"ErrorReports", L"Windows error reports",
          L"Reports about programs that stopped working, already sent or waiting to be sent",
          {{Under(data, L"Microsoft\\Windows\\WER\\ReportArchive"), every, true},
           {Under(data, L"Microsoft\\Windows\\WER\\ReportQueue"), every, true},
@@ -178,8 +178,11 @@ JunkPlaceSize MeasureJunkPlace(const JunkPlace& place, const std::function<bool(
 std::wstring JunkPlaceSizeText(const JunkPlaceSize& size) {
     if (!size.found) return L"not on this PC";
     if (size.files == 0) return size.refused.empty() ? L"nothing" : L"refused";
+    const auto bytes = static_cast<int64_t>(size.bytes);
     return FormatBytes(static_cast<int64_t>(size.files)) + (size.files == 1 ? L" file, " : L" files, ") +
-           FormatMegabytes(static_cast<int64_t>(size.bytes)) + L" MB";
+           (bytes < 1024      ? FormatBytes(bytes) + (bytes == 1 ? L" byte" : L" bytes")
+            : bytes < 1048576 ? FormatBytes((bytes + 1023) / 1024) + L" KB"
+                              : FormatMegabytes(bytes) + L" MB");
 }
 
 std::wstring PlaceFoundLogLine(const JunkPlace& place, uint64_t files, uint64_t bytes) {

@@ -71,7 +71,8 @@ std::wstring CheckJunkPlaceSpot(const JunkPlaceSpot& spot, bool* exists, std::ws
 // Walks the place's folders and counts what its rule takes; pump is called now and then and
 // ends the count when it answers false.
 JunkPlaceSize MeasureJunkPlace(const JunkPlace& place, const std::function<bool()>& pump = nullptr);
-// "12 files, 3.45 MB", "nothing", "not on this PC".
+// "12 files, 3.45 MB" ("2 files, 2 KB" below a megabyte, "1 file, 6 bytes" below a kilobyte), "nothing", "refused" (every
+// folder of it there was refused), "not on this PC".
 std::wstring JunkPlaceSizeText(const JunkPlaceSize& size);
 // "  Crash dumps: 1,234 bytes (0.00 megabytes) found in 3 files."
 std::wstring PlaceFoundLogLine(const JunkPlace& place, uint64_t files, uint64_t bytes);
