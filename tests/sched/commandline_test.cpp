@@ -2,6 +2,7 @@
 // scratch registry, so these tests use the product key of the private test prefix, and only
 // when it does not exist yet; they remove it and their log afterwards.
 #include <gtest/gtest.h>
+#include "core/logs.h"
 #include "core/registry.h"
 #include "sched/engine/schedule.h"
 #include "tests/sched/junktask.h"
@@ -37,6 +38,34 @@ TEST_F(CommandLine, CleanJunkRunsTheTaskAndEnds) {
     EXPECT_NE(text.find("OPERATION START: "), std::string::npos);
     EXPECT_NE(text.find("left.tmp"), std::string::npos);
     EXPECT_TRUE(ReadDateTimeValue(TaskKey(SchedTask::Junk), L"LastRan"));
+}
+
+// The unattended run cleans the checked known places and leaves the others alone. The places
+// stand in below a folder of the scratch drive (KES_TEST_PLACES_ROOT), never the prefix's own.
+TEST_F(CommandLine, CleanJunkCleansTheCheckedPlacesOnly) {
+    kestest::ExtraDrive drive{L'X'};
+    StoreScratchJunkTask();
+    WriteRegInteger(TaskKey(SchedTask::Junk), L"ShowProgress", 0);
+    WriteRegString(kJunkPosKey, L"Places", L"CrashDumps,ErrorReports,");
+    std::wstring dump = drive.WriteFile(L"Places\\LocalAppData\\CrashDumps\\app.exe.1.dmp", "dump");
+    std::wstring report =
+        drive.WriteFile(L"Places\\ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_1\\Report.wer", "r");
+    std::wstring thumb = drive.WriteFile(L"Places\\LocalAppData\\Microsoft\\Windows\\Explorer\\thumbcache_96.db", "t");
+    std::wstring queued = drive.WriteFile(L"Places\\Windows\\Temp\\queued.dat", "q");
+    ::SetEnvironmentVariableW(L"KES_TEST_PLACES_ROOT", (drive.root() + L"Places").c_str());
+    int code = kestest::RunProgram(exe, L"/CLEANJUNK");
+    ::SetEnvironmentVariableW(L"KES_TEST_PLACES_ROOT", nullptr);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(::GetFileAttributesW(dump.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(report.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(thumb.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(queued.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string text = kestest::ReadTextFile(log);
+    EXPECT_NE(text.find("  Crash dumps: 4 bytes (0.00 megabytes) found in 1 files.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("app.exe.1.dmp"), std::string::npos) << text;
+    EXPECT_EQ(text.find("thumbcache_96.db"), std::string::npos) << text;
+    EXPECT_EQ(ReadRegInteger(kLogsKey, L"JunkFiles"), 2);
 }
 
 TEST_F(CommandLine, SetScheduleShowsTheWindowUntilClosed) {
