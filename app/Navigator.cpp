@@ -3,6 +3,7 @@
 #include "widgets/Hint.h"
 #include "widgets/help.h"
 #include "core/shellopen.h"
+#include "widgets/checkedlist.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -381,7 +382,7 @@ void TfrmNav::imgDupesClick() {
 }
 
 void TfrmNav::imgWebClick() {
-    ShellOpen(kMakerWebAddress, L"OPEN");
+    if (!OpenFileOrSay(kMakerWebAddress, L"OPEN")) return;
     ShowHintOnce(L"Web", L"Kestrune is trying to reach the Kestrune web site in your web browser.  If no page "
                          L"appears, make sure you are connected to the Internet and browse to " +
                              std::wstring(kMakerWebAddress) + L" by hand.");

@@ -9,6 +9,7 @@
 #include "core/runerrors.h"
 #include "core/paths.h"
 #include "core/shellopen.h"
+#include "widgets/checkedlist.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -463,7 +464,7 @@ void TfrmLogs::ClearLog(LogPage& page, int index) {
 void TfrmLogs::LogView(LogPage& page, int index) {
     bool scheduled = page.TwoPanes() && index == 1;
     auto path = LogPath(page, scheduled ? page.autoFile : page.manualFile);
-    if (path) ShellOpen(*path, L"Open");
+    if (path) OpenTextFileOrSay(*path);
     else ui::ShowMessage(kNoEventsMessage);
 }
 
@@ -506,7 +507,7 @@ void TfrmLogs::FormCloseQuery() {
 void TfrmLogs::N8Click() { ui::ShowHelp(HelpTopic); }
 
 void TfrmLogs::N10Click() {
-    ShellOpen(kMakerWebAddress, L"OPEN");
+    if (!OpenFileOrSay(kMakerWebAddress, L"OPEN")) return;
     ShowHintOnce(L"Web", std::wstring(L"Kestrune is trying to reach the Ostrel Technologies web site.  If the page does not "
                                       L"open, you can reach it by browsing to ") +
                              kMakerWebAddress + L" yourself.");

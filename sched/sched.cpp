@@ -230,7 +230,7 @@ void TfrmSched::ToggleMaintenance() {
         WriteRegString(kRunKey, kResidentRunValue, ResidentCommand());
         if (!resident) {
             std::wstring exe = ProgramFolder() + kResidentExeName;
-            if (FileExists(exe)) ShellOpen(exe, L"OPEN");
+            if (FileExists(exe)) OpenFileOrSay(exe, L"OPEN");
         }
     } else {
         if (resident) {
@@ -278,12 +278,12 @@ void TfrmSched::cmdSettingsClick(TaskPage& page) {
 void TfrmSched::cmdRunNowClick(TaskPage& page) {
     DeleteNextRun(page.Key());
     std::wstring exe = ProgramFolder() + kProgramExeName;
-    if (FileExists(exe)) ShellOpen(exe, L"Open", TaskInfo(page.task).commandSwitch);
+    if (FileExists(exe)) OpenFileOrSay(exe, L"Open", TaskInfo(page.task).commandSwitch);
 }
 
 void TfrmSched::ViewLog(TaskPage& page) {
     auto path = FindLogFile(TaskInfo(page.task).logFile);
-    if (path) OpenFileOrSay(*path, L"Open");
+    if (path) OpenTextFileOrSay(*path);
     else ui::ShowMessage(kNoEventsMessage);
 }
 

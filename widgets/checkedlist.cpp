@@ -1,6 +1,7 @@
 #include "widgets/checkedlist.h"
 #include <vector>
 #include "core/common.h"
+#include "core/errors.h"
 #include "core/paths.h"
 #include "core/registry.h"
 #include "core/shellopen.h"
@@ -122,12 +123,39 @@ void ShowRegistryAccessError() {
                     L"must be logged in as an \"Administrator\" in order to access this function.");
 }
 
+static std::wstring CouldNotOpen(const std::wstring& path) { return L"Windows could not open \"" + path + L"\"."; }
+
+static void SayNotOpened(const std::wstring& text) {
+    ui::MessageBox(text, ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::OK);
+}
+
 bool OpenFileOrSay(const std::wstring& path, const std::wstring& verb, const std::wstring& params) {
-    if (ShellOpen(path, verb, params)) return true;
-    ui::MessageBox(L"Windows could not open \"" + path + L"\".\r\rThe file may be gone, or no program is associated "
-                   L"with this kind of file.",
-                   ui::ApplicationTitle(), ui::MsgIcon::Warning, ui::MsgButtons::OK);
+    DWORD code = ShellOpenError(path, verb, params);
+    if (code == ERROR_SUCCESS) return true;
+    SayNotOpened(CouldNotOpen(path) + L"\r\n\r\n" + SystemErrorText(code));
     return false;
+}
+
+bool OpenTextFileOrSay(const std::wstring& path) {
+    DWORD code = ShellOpenError(path, L"open");
+    if (code == ERROR_SUCCESS) return true;
+    std::wstring text = CouldNotOpen(path) + L"\r\n\r\n" + SystemErrorText(code);
+    // A file that is gone is not handed to the editor, which would offer to make a new one.
+    if (FileExists(path)) {
+        std::wstring editor = SystemTextEditor();
+        DWORD editorCode = ShellOpenError(editor, L"open", L"\"" + path + L"\"");
+        if (editorCode == ERROR_SUCCESS) return true;
+        text += L"\r\n\r\nThe text editor \"" + editor + L"\" could not open it either:\r\n" + SystemErrorText(editorCode);
+    }
+    SayNotOpened(text);
+    return false;
+}
+
+bool ViewFileOrSay(const std::wstring& path) {
+    std::wstring system = GetSystemFolder();
+    std::wstring viewer = system.empty() ? std::wstring() : IncludeTrailingBackslash(system) + L"viewers\\QuikView.exe";
+    if (!viewer.empty() && FileExists(viewer)) return OpenFileOrSay(viewer, L"open", L"\"" + path + L"\"");
+    return OpenFileOrSay(path);
 }
 
 bool IsValidFileName(const std::wstring& text, const std::wstring& label) {

@@ -27,8 +27,14 @@ void CheckFixedDrivesOnFirstUse(const std::wstring& key, const std::wstring& sub
 
 // --- messages ---------------------------------------------------------------------------------
 void ShowRegistryAccessError();
-// Opens a file with the shell (verb "open" or another); when that fails, says so in a message
-// naming the file, and answers false.
+// Opens a file, folder or address with the shell (verb "open" or another); when that fails, says
+// so in a message naming it and the system's reason, and answers false.
 bool OpenFileOrSay(const std::wstring& path, const std::wstring& verb = L"open", const std::wstring& params = L"");
+// Opens a plain-text file (a log, a report) with the program associated with it, else with the
+// system's text editor; when the file is gone or both fail, says why and answers false.
+bool OpenTextFileOrSay(const std::wstring& path);
+// Shows a file for viewing: with the quick viewer of old systems when it is there, else with the
+// program associated with the file; a failure is said as OpenFileOrSay does.
+bool ViewFileOrSay(const std::wstring& path);
 // False (after a message naming the characters a file name cannot hold) when text holds one.
 bool IsValidFileName(const std::wstring& text, const std::wstring& label);

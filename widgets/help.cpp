@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "widgets/Hint.h"
 #include "core/shellopen.h"
+#include "widgets/checkedlist.h"
 
 const std::vector<HelpTopicText>& HelpTopics() {
     static const std::vector<HelpTopicText> topics = {
@@ -178,13 +179,13 @@ std::wstring TfrmHelp::AboutText() {
 void TfrmHelp::imgAboutClick() {
     if (ui::MessageBox(AboutText(), L"About Kestrune", ui::MsgIcon::Information, ui::MsgButtons::YesNo) ==
         ui::MsgResult::Yes)
-        ShellOpen(kMakerWebAddress, L"OPEN");
+        OpenFileOrSay(kMakerWebAddress, L"OPEN");
 }
 
 void TfrmHelp::imgManualClick() { ui::ShowHelp(L"Welcome_to_Ostrel_Kestrune"); }
 
 void TfrmHelp::imgSupportClick() {
-    ShellOpen(kMakerSupportAddress, L"OPEN");
+    if (!OpenFileOrSay(kMakerSupportAddress, L"OPEN")) return;
     ShowHintOnce(L"Support",
                  L"Kestrune is trying to reach the Kestrune support forum in your web browser.  If no page appears, "
                  L"make sure you are connected to the Internet and browse to " +

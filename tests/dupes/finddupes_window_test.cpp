@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "core/common.h"
+#include "core/errors.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
@@ -388,6 +389,36 @@ TEST(FindDupesWindow, ViewPropertiesAndExclude) {
     EXPECT_TRUE(f.lvExclude.Checked(0));
     f.btnSearch.Click();
     EXPECT_EQ(f.NumFiles(), 2);
+    f.Close();
+}
+
+// A file no program shows: the message names it and the reason, and View stays for the next file.
+TEST(FindDupesWindow, ViewingAFileWithoutAViewerIsSaidAndViewStays) {
+    DupesEnv env;
+    env.x.WriteFile(L"A\\data.qqz", "payload");
+    env.x.WriteFile(L"B\\data.qqz", "payload");
+    TfrmFindDupes f;
+    env.DriveX(f);
+    env.SizeOnly(f);
+    f.btnSearch.Click();
+    ASSERT_EQ(f.NumFiles(), 2);
+    ShellOpener envOpener = SetShellOpener([&](const std::wstring& t, const std::wstring&, const std::wstring&) {
+        env.opened.push_back(t);
+        ::SetLastError(ERROR_NO_ASSOCIATION);
+        return false;
+    });
+    env.Select(f, {L"x:\\a\\data.qqz"});
+    size_t before = env.dialogs.Count();
+    f.cmdView.Click();
+    ASSERT_EQ(env.dialogs.Count(), before + 1);
+    EXPECT_NE(env.dialogs.Last().text.find(L"\"x:\\a\\data.qqz\""), std::wstring::npos) << env.dialogs.Last().text;
+    EXPECT_NE(env.dialogs.Last().text.find(SystemErrorText(ERROR_NO_ASSOCIATION)), std::wstring::npos);
+    EXPECT_TRUE(f.cmdView.Enabled());
+    env.Select(f, {L"x:\\b\\data.qqz"});
+    EXPECT_TRUE(f.cmdView.Enabled());
+    f.cmdView.Click();
+    EXPECT_EQ(env.opened, (std::vector<std::wstring>{L"x:\\a\\data.qqz", L"x:\\b\\data.qqz"}));
+    SetShellOpener(envOpener);
     f.Close();
 }
 

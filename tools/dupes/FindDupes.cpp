@@ -891,9 +891,8 @@ void TfrmFindDupes::cmdViewClick() {
         ShowProperties(path, Handle());
         return;
     }
-    std::wstring viewer = IncludeTrailingBackslash(GetSystemFolder()) + L"viewers\\QuikView.exe";
-    bool started = FileExists(viewer) ? ShellOpen(viewer, L"open", L"\"" + path + L"\"") : ShellOpen(path, L"open");
-    cmdView.SetEnabled(started);
+    // A file no program shows is said; the command stays for the next file.
+    ViewFileOrSay(path);
 }
 
 void TfrmFindDupes::cmdPropertiesClick() {

@@ -770,8 +770,7 @@ void TfrmSetwarden::LoadReport(const std::wstring& path) {
 }
 
 void TfrmSetwarden::cmdViewClick() {
-    std::wstring path = ReportPath();
-    ::ShellExecuteW(Handle(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenTextFileOrSay(ReportPath());
 }
 
 void TfrmSetwarden::cmdRestartClick() {

@@ -844,12 +844,8 @@ void TfrmJunk::cmdViewClick() {
     int i = lv.SelectedIndex();
     if (i < 0) return;
     std::wstring path = lv.ItemText(i, 0);
-    // The quick viewer of old systems when it is there, else the program associated with the
-    // file. A failure is said; the button and the selection stay as they are.
-    std::wstring system = GetSystemFolder();
-    std::wstring viewer = system.empty() ? std::wstring() : IncludeTrailingBackslash(system) + L"viewers\\QuikView.exe";
-    if (!viewer.empty() && FileExists(viewer)) OpenFileOrSay(viewer, L"open", L"\"" + path + L"\"");
-    else OpenFileOrSay(path);
+    // A failure is said; the button and the selection stay as they are.
+    ViewFileOrSay(path);
 }
 
 void TfrmJunk::cmdPropsClick() {
