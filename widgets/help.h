@@ -24,9 +24,9 @@ public:
     TfrmHelpTopic();
     void ShowTopic(const std::wstring& name);
     const std::wstring& TopicName() const { return topic_; }
-    ui::Label lblTitle{*this, 12, 10, 516, 22, L""};
-    ui::Edit mmoText{*this, 12, 38, 516, 300, L"", {.multiline = true, .readOnly = true}};
-    ui::Button cmdClose{*this, 453, 348, 75, 25, L"&Close"};
+    ui::Label lblTitle{*this, 12, 10, 616, 22, L""};
+    ui::Edit mmoText{*this, 12, 38, 616, 420, L"", {.multiline = true, .readOnly = true}};
+    ui::Button cmdClose{*this, 553, 468, 75, 25, L"&Close"};
 private:
     std::wstring topic_;
 };

@@ -1,5 +1,6 @@
 // Shows a core window on screen for a few seconds when KES_SHOW names it, so that it can be
 // looked at in a screenshot:  KES_SHOW=hint|progress|help|topic test_core --gtest_filter=Showcase.*
+// (KES_SHOW_TOPIC names the topic)
 #include <gtest/gtest.h>
 #include "widgets/help.h"
 #include "widgets/Hint.h"
@@ -26,7 +27,9 @@ TEST(Showcase, ShowNamedWindow) {
         h.Show();
         hold();
     } else if (what == L"topic") {
-        ShowHelpTopic(L"Cleaning_your_system_registry");
+        wchar_t topic[128] = L"Cleaning_your_system_registry";
+        ::GetEnvironmentVariableW(L"KES_SHOW_TOPIC", topic, 128);
+        ShowHelpTopic(topic);
         hold();
         CloseHelpViewer();
     }
