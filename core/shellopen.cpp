@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shellapi.h>
 #include "core/common.h"
+#include "core/paths.h"
+#include "core/text.h"
 
 static ShellOpener& Opener() {
     static ShellOpener o;
@@ -12,6 +14,14 @@ ShellOpener SetShellOpener(ShellOpener opener) {
     ShellOpener old = std::move(Opener());
     Opener() = std::move(opener);
     return old;
+}
+
+// The kinds of file the system starts as programs of their own.
+static bool StartsAsProgram(const std::wstring& target) {
+    std::wstring ext = LowerCase(ExtractFileExt(target));
+    for (const wchar_t* k : {L".exe", L".com", L".bat", L".cmd", L".pif", L".scr"})
+        if (ext == k) return true;
+    return false;
 }
 
 unsigned long ShellOpenError(const std::wstring& target, const std::wstring& verb, const std::wstring& params) {
@@ -31,6 +41,9 @@ unsigned long ShellOpenError(const std::wstring& target, const std::wstring& ver
     info.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExW(&info)) return ERROR_SUCCESS;
     DWORD code = ::GetLastError();
+    // A document that no program is associated with is tried as a program by some shells (Wine):
+    // for the user, no program is associated with it.
+    if (code == ERROR_BAD_EXE_FORMAT && !StartsAsProgram(target)) return ERROR_NO_ASSOCIATION;
     if (code != ERROR_SUCCESS) return code;
     // Some shells leave the last error alone and answer through hInstApp (32 or less).
     switch (reinterpret_cast<INT_PTR>(info.hInstApp)) {
