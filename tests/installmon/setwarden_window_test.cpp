@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "scan/Fexetype.h"
+#include "core/shellopen.h"
 #include "tests/support/testenv.h"
 #include "tools/installmon/setwarden.h"
 #include "ui/dialogs.h"
@@ -209,6 +210,29 @@ TEST(SetwardenWindow, InstallerIsStartedWaitedForAndReported) {
     f.Close();
     EXPECT_FALSE(FileExists(env.Work() + L"S_INST$$.##1"));   // the work files go with the window
     EXPECT_FALSE(FileExists(env.Work() + L"REG$$$$$.##2"));
+}
+
+// A report no program is associated with opens in the system's text editor, without a message.
+TEST(SetwardenWindow, ViewInTextEditorFallsBackToTheSystemEditor) {
+    SetwardenEnv env;
+    TfrmSetwarden f;
+    env.StartManual(f, L"Viewed");
+    f.cmdInstallDone.Click();
+    ASSERT_EQ(f.State, 7);
+    const std::wstring report = f.ReportPath(), editor = SystemTextEditor();
+    ASSERT_TRUE(FileExists(report));
+    std::vector<std::wstring> asked;
+    ShellOpener previous = SetShellOpener([&](const std::wstring& t, const std::wstring&, const std::wstring& p) {
+        asked.push_back(t + L"|" + p);
+        ::SetLastError(ERROR_NO_ASSOCIATION);
+        return t == editor;
+    });
+    size_t before = env.dialogs.Count();
+    f.cmdView.Click();
+    SetShellOpener(previous);
+    EXPECT_EQ(asked, (std::vector<std::wstring>{report + L"|", editor + L"|\"" + report + L"\""}));
+    EXPECT_EQ(env.dialogs.Count(), before);
+    f.Close();
 }
 
 TEST(SetwardenWindow, ManualSnapshotSurvivesClosingAndARestoredSessionKeepsIt) {
