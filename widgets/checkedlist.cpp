@@ -145,7 +145,8 @@ bool OpenTextFileOrSay(const std::wstring& path) {
         std::wstring editor = SystemTextEditor();
         DWORD editorCode = ShellOpenError(editor, L"open", L"\"" + path + L"\"");
         if (editorCode == ERROR_SUCCESS) return true;
-        text += L"\r\n\r\nThe text editor \"" + editor + L"\" could not open it either:\r\n" + SystemErrorText(editorCode);
+        text += L"\r\n\r\nThe text editor \"" + editor + L"\" could not open it either:\r\n" +
+                SystemErrorText(editorCode);
     }
     SayNotOpened(text);
     return false;

@@ -37,7 +37,8 @@ TEST(OpenFileOrSay, AFailedOpenIsSaidWithItsReasonAndASuccessfulOneIsNot) {
     EXPECT_EQ(dialogs.Last().icon, ui::MsgIcon::Warning);
     EXPECT_TRUE(OpenFileOrSay(L"C:\\viewer.exe", L"open", L"\"C:\\a b.tmp\""));
     EXPECT_EQ(dialogs.Count(), 1u);
-    EXPECT_EQ(shell.asked, (std::vector<std::wstring>{L"Open|C:\\logs\\JunkLog.txt|", L"open|C:\\viewer.exe|\"C:\\a b.tmp\""}));
+    EXPECT_EQ(shell.asked,
+              (std::vector<std::wstring>{L"Open|C:\\logs\\JunkLog.txt|", L"open|C:\\viewer.exe|\"C:\\a b.tmp\""}));
 }
 
 // A report or log: its own program, else the text editor of the Windows folder; what failed is said.
