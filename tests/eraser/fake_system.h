@@ -1,5 +1,5 @@
 // A stand-in for the machine: records the browser and clock steps, keeps a clock of its own,
-// hands out scripted free-space figures and a scratch HKEY_USERS.
+// hands out scripted free-space figures, a scratch HKEY_USERS and the browser users a test names.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +16,8 @@ public:
     std::vector<int64_t> freeSpace{1000000};
     size_t measures = 0;
     RegKey users;
+    // The users whose browser profiles an erase searches (none unless a test names them).
+    std::vector<BrowserUser> browserUsers;
 
     FakeSystem() {
         clock.wYear = 2024; clock.wMonth = 3; clock.wDay = 14; clock.wHour = 10;
@@ -56,4 +58,5 @@ public:
         return s;
     }
     HKEY UsersRoot() override { return users.get(); }
+    std::vector<BrowserUser> BrowserUsers() override { return browserUsers; }
 };

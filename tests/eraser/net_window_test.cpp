@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/registry.h"
+#include "tests/eraser/browser_fixture.h"
 #include "tests/eraser/fake_system.h"
 #include "tests/support/testenv.h"
 #include "tools/eraser/Net.h"
@@ -422,6 +423,76 @@ TEST(EraserWindow, OptionsSeededFromTheBrowserThenRemembered) {
     EXPECT_EQ(again->Caption(), L"The Eraser");
 }
 
+// The Web Browsers page: caches on by default, the kinds a browser's files do not allow
+// disabled and never taken from the stored options, the rest remembered.
+TEST(EraserWindow, BrowserBoxesDefaultToCachesAndAreRemembered) {
+    EraserEnv env;
+    const auto& browsers = KnownBrowsers();
+    const size_t firefox = browsers.size() - 1;
+    WriteRegInteger(kEraserSettingsKey, L"cbFirefoxHistory", 1);   // stored by hand: still off
+    {
+        auto form = env.Make();
+        for (size_t b = 0; b < browsers.size(); ++b)
+            for (size_t i = 0; i < kBrowserItemCount; ++i) {
+                auto item = static_cast<BrowserItem>(i);
+                EXPECT_EQ(form->BrowserBox(b, item).Checked(), item == BrowserItem::Cache) << b << " " << i;
+                EXPECT_EQ(form->BrowserBox(b, item).Enabled(), BrowserItemSupported(browsers[b].family, item));
+            }
+        EXPECT_FALSE(form->BrowserBox(firefox, BrowserItem::History).Enabled());
+        EXPECT_FALSE(form->BrowserBox(0, BrowserItem::FormData).Enabled());
+        form->BrowserBox(0, BrowserItem::Cookies).SetChecked(true);
+        form->BrowserBox(firefox, BrowserItem::Cache).SetChecked(false);
+        form->Close();
+    }
+    auto again = env.Make();
+    EXPECT_TRUE(again->BrowserBox(0, BrowserItem::Cookies).Checked());
+    EXPECT_FALSE(again->BrowserBox(firefox, BrowserItem::Cache).Checked());
+    EXPECT_FALSE(again->BrowserBox(firefox, BrowserItem::History).Checked());
+}
+
+// Every box of every browser over fixture profiles, one of them in use: the window erases all
+// it may, keeps bookmarks, passwords and settings, says which profile was left and why, in its
+// log and on screen, and counts the space.
+TEST(EraserWindow, BrowserTracesErasedButAProfileInUseIsLeftAndSaid) {
+    EraserEnv env;
+    BrowserFixture b(env.dir / L"Roaming", env.dir / L"Local", env.dir / L"Elsewhere");
+    env.sys.browserUsers = {b.user};
+    env.sys.freeSpace = {1'000'000, 1'100'000};
+    UniqueHandle running(::CreateFileW((b.foxRelative + L"\\parent.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(running.valid());
+    auto form = env.Make();
+    EraserEnv::CheckOnly(*form, {});
+    for (size_t i = 0; i < KnownBrowsers().size(); ++i)
+        for (size_t k = 0; k < kBrowserItemCount; ++k)
+            if (form->BrowserBox(i, static_cast<BrowserItem>(k)).Enabled())
+                form->BrowserBox(i, static_cast<BrowserItem>(k)).SetChecked(true);
+    form->FormShow();
+    form->cmdExecute.Click();
+
+    EXPECT_EQ(b.Missing(b.kept), std::vector<std::wstring>{});
+    EXPECT_EQ(b.Present(b.caches), std::vector<std::wstring>{});
+    for (const auto* list : {&b.cookies, &b.chromeHistory, &b.sessions, &b.foxForms})
+        for (const auto& f : *list) EXPECT_EQ(Exists(f), f.rfind(b.foxRelative, 0) == 0) << Narrow(f);
+    const std::wstring inUse = L"Mozilla Firefox, profile \"default-release\"";
+    EXPECT_EQ(form->LastBrowsersInUse(), std::vector<std::wstring>{inUse});
+    ASSERT_EQ(env.dialogs.Count(), 1u);
+    EXPECT_NE(env.dialogs.Last().text.find(L"These browsers are running, so only their caches were erased"),
+              std::wstring::npos);
+    EXPECT_NE(env.dialogs.Last().text.find(inUse), std::wstring::npos);
+    EXPECT_TRUE(form->LastFailedFiles().empty());
+    EXPECT_EQ(ReadCounter(L"EraserBytes"), 100'000u);
+    form->Close();
+    std::string log = env.Log(kLogManualPrivacy);
+    EXPECT_TRUE(Contains(log, "\r\n  Clearing Web Browser Information\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "\r\n  Mozilla Firefox, profile \"default-release\" is in use (the browser is running)"))
+        << log;
+    EXPECT_TRUE(Contains(log, "\r\n  Google Chrome, profile \"Profile 1\": history: 4 items removed")) << log;
+    EXPECT_TRUE(Contains(log, "\r\n  Mozilla Firefox, profile \"work\": history was left: places.sqlite holds the "
+                              "bookmarks too.\r\n"))
+        << log;
+}
+
 // Not a check: shows the window for a screenshot until the file named by KES_SHOT_DONE exists;
 // with KES_SHOT_BUSY set it stays in the middle of a run (the history purge's wait).
 TEST(EraserWindow, DISABLED_ShowForScreenshot) {
@@ -442,7 +513,7 @@ TEST(EraserWindow, DISABLED_ShowForScreenshot) {
     holding.freeSpace = {1'000'000, 3'048'000};
     env.sys.freeSpace = holding.freeSpace;
     TfrmNet form(busy[0] ? static_cast<EraserSystem*>(&holding) : &env.sys);
-    form.pc.SetActivePage(form.pc.Page(_wtoi(page) % 4));
+    form.pc.SetActivePage(form.pc.Page(_wtoi(page) % form.pc.PageCount()));
     form.Show();
     form.cmdExecute.Click();
     PumpUntil([&] { return FileExists(done); }, 60000);

@@ -36,6 +36,19 @@ const wchar_t* const kExplorerText =
 const wchar_t* const kAOLText =
     L"If you use America Online you may use this tool to remove the cache files created when you are online.";
 
+const wchar_t* const kBrowsersText =
+    L"These options apply to the traces today's web browsers keep in each of their profiles, for every user of "
+    L"this computer whose files can be read.";
+const wchar_t* const kBrowserNoteText =
+    L"Cookies, history, form data and sessions are erased only while the browser is closed. Bookmarks, passwords, "
+    L"extensions and settings are never touched. Firefox keeps history and bookmarks in one file, and the other "
+    L"browsers keep form data with the search engines: those files are left alone.";
+const wchar_t* const kBrowserColumns[kBrowserItemCount] = {L"Cache", L"Cookies", L"History", L"Form data",
+                                                           L"Sessions"};
+// The part of an option's name for each kind of trace ("cbChromeCache").
+const wchar_t* const kBrowserItemKeys[kBrowserItemCount] = {L"Cache", L"Cookies", L"History", L"FormData",
+                                                            L"Sessions"};
+
 const wchar_t* const kCookieNote =
     L"Special note: When you erase Internet Cookies, Cache, or History files the data is physically erased from "
     L"your system by Kestrune, however to completely clean all traces of this information from memory you will need "
@@ -52,6 +65,7 @@ TfrmNet::TfrmNet(EraserSystem* system)
       tsInternet(pc, L"Internet History"),
       tsExplorer(pc, L"Internet Explorer Specific"),
       tsAOL(pc, L"America Online"),
+      tsBrowsers(pc, L"Web Browsers"),
       lblGeneral(tsGeneral, 12, 10, kPageW - 32, 32, kGeneralText),
       lblInternet(tsInternet, 12, 10, kPageW - 32, 32, kInternetText),
       lblExplorer(tsExplorer, 12, 10, kPageW - 32, 32, kExplorerText),
@@ -69,12 +83,15 @@ TfrmNet::TfrmNet(EraserSystem* system)
       lblDays(tsExplorer, 342, 92, 60, 20, L"days"),
       seHistory(tsExplorer, 278, 88, 56, 22, 0, 99, 20),
       cbAOL(tsAOL, 24, 56, 380, 20, L"&Erase America Online cache files"),
+      lblBrowsers(tsBrowsers, 12, 6, kPageW - 32, 30, kBrowsersText),
+      lblBrowserNote(tsBrowsers, 12, 158, kPageW - 32, 44, kBrowserNoteText),
       cmdExecute(*this, kW - 3 * 88 - 8, kPageH + 16, 82, 26, L"&Erase Now"),
       cmdClose(*this, kW - 2 * 88 - 8, kPageH + 16, 82, 26, L"&Exit"),
       cmdHelp(*this, kW - 88 - 8, kPageH + 16, 82, 26, L"&Help"),
       fsb(*this, {150}),
       system_(system ? system : &DefaultEraserSystem()) {
-    for (ui::Label* l : {&lblGeneral, &lblInternet, &lblExplorer, &lblAOL}) l->SetBold(true);
+    for (ui::Label* l : {&lblGeneral, &lblInternet, &lblExplorer, &lblAOL, &lblBrowsers}) l->SetBold(true);
+    MakeBrowserPage();
     for (ui::CheckBox* c : {&cbFind, &cbComputer, &cbRun, &cbDocuments, &cbCookies, &cbCache, &cbURLList,
                             &cbClearHist, &cbPersistent, &cbAOL})
         c->SetChecked(true);
@@ -105,6 +122,9 @@ TfrmNet::TfrmNet(EraserSystem* system)
     settings_->Add(L"seHistory", seHistory);
     settings_->Add(L"cbClearHist", cbClearHist);
     settings_->Add(L"cbAOL", cbAOL);
+    for (size_t b = 0; b < cbBrowser_.size(); ++b)
+        for (size_t i = 0; i < kBrowserItemCount; ++i)
+            settings_->Add(std::wstring(L"cb") + KnownBrowsers()[b].key + kBrowserItemKeys[i], *cbBrowser_[b][i]);
     AttachSettings(settings_.get());
     FormCreate();
 }
@@ -124,7 +144,60 @@ void TfrmNet::FormCreate() {
         }
     }
     settings_->Restore();
+    // A kind of trace a browser's files do not allow stays off, whatever was stored.
+    for (size_t b = 0; b < cbBrowser_.size(); ++b)
+        for (size_t i = 0; i < kBrowserItemCount; ++i)
+            if (!cbBrowser_[b][i]->Enabled()) cbBrowser_[b][i]->SetChecked(false);
     if (HBITMAP glyph = commontools().imgHelp16.get()) cmdHelp.SetGlyph(glyph);
+}
+
+void TfrmNet::MakeBrowserPage() {
+    constexpr int kNameX = 16, kNameW = 128, kColX = 150, kColW = 64, kHeadY = 38, kRowY = 56, kRowH = 17;
+    for (size_t i = 0; i < kBrowserItemCount; ++i)
+        browserCaptions_.push_back(std::make_unique<ui::Label>(tsBrowsers, kColX + static_cast<int>(i) * kColW, kHeadY,
+                                                               kColW, 16, kBrowserColumns[i], SS_CENTER));
+    const auto& browsers = KnownBrowsers();
+    for (size_t b = 0; b < browsers.size(); ++b) {
+        const int y = kRowY + static_cast<int>(b) * kRowH;
+        browserCaptions_.push_back(std::make_unique<ui::Label>(tsBrowsers, kNameX, y + 1, kNameW, 16, browsers[b].name));
+        auto& row = cbBrowser_.emplace_back();
+        for (size_t i = 0; i < kBrowserItemCount; ++i) {
+            row[i] = std::make_unique<ui::CheckBox>(tsBrowsers, kColX + static_cast<int>(i) * kColW + kColW / 2 - 7, y,
+                                                    16, 16, L"");
+            row[i]->SetHint(std::wstring(L"Erase the ") + BrowserItemName(static_cast<BrowserItem>(i)) + L" of " +
+                            browsers[b].name);
+            const bool supported = BrowserItemSupported(browsers[b].family, static_cast<BrowserItem>(i));
+            row[i]->SetEnabled(supported);
+            // Caches are erased unless the user says otherwise; the rest only when asked for.
+            row[i]->SetChecked(supported && static_cast<BrowserItem>(i) == BrowserItem::Cache);
+        }
+    }
+}
+
+bool TfrmNet::AnyBrowserBoxChecked() {
+    for (const auto& row : cbBrowser_)
+        for (const auto& box : row)
+            if (box->Checked()) return true;
+    return false;
+}
+
+void TfrmNet::EraseBrowsers() {
+    std::vector<BrowserChoice> choices;
+    const auto& browsers = KnownBrowsers();
+    for (size_t b = 0; b < browsers.size(); ++b) {
+        BrowserChoice c{&browsers[b], {}};
+        for (size_t i = 0; i < kBrowserItemCount; ++i) c.items[i] = cbBrowser_[b][i]->Checked();
+        choices.push_back(c);
+    }
+    BrowserEraseReport r = EraseBrowserTraces(system_->BrowserUsers(), choices, [this] { system_->Pump(); });
+    for (const auto& line : r.lines) LogLine(line);
+    for (auto& f : r.failed) Eraser().FailedFiles.push_back(std::move(f));
+    lastInUse_ = r.inUse;
+    if (Unattended || r.inUse.empty()) return;
+    std::wstring text = L"These browsers are running, so only their caches were erased:\r\n\r\n";
+    for (const auto& p : r.inUse) text += L"    " + p + L"\r\n";
+    text += L"\r\nClose them and erase again to remove their cookies, history, form data and sessions.";
+    ui::ShowMessage(text);
 }
 
 std::optional<std::wstring> TfrmNet::CookiesFolder() const { return ShellFolder(L"Cookies"); }
@@ -323,6 +396,9 @@ void TfrmNet::Run() {
     int steps = 2;
     for (ui::CheckBox* c : {&cbFind, &cbRun, &cbDocuments, &cbComputer, &cbCookies, &cbCache, &cbClearHist, &cbURLList})
         if (c->Checked()) ++steps;
+    const bool browsers = AnyBrowserBoxChecked();
+    if (browsers) ++steps;
+    lastInUse_.clear();
     pg().SetRange(0, steps);
     pg().SetPosition(0);
     pg().SetVisible(true);
@@ -413,6 +489,11 @@ void TfrmNet::Run() {
         RemoveKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Internet Explorer\\TypedURLs", failure);
         RemoveKey(system_->UsersRoot(), L".Default\\Software\\Microsoft\\Internet Explorer\\TypedURLs", failure);
         if (netscape) ScanDirectory(*netscape, L"prefs.js", eraser_->StripCallback());
+        StepDone();
+    }
+    if (browsers && !closing_) {
+        BeginStep(L"Clearing Web Browser Information");
+        EraseBrowsers();
         StepDone();
     }
     // The browser's own retention options, written at every run.

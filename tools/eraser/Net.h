@@ -1,6 +1,7 @@
 // The Eraser: the window that removes the shell's and the browsers' records of what the user
 // did. Created hidden; the scheduler drives it with Unattended/LogEvents and cmdExecute.Click().
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ public:
     void FormCloseQuery();
 
     ui::PageControl pc;
-    ui::TabPage tsGeneral, tsInternet, tsExplorer, tsAOL;
+    ui::TabPage tsGeneral, tsInternet, tsExplorer, tsAOL, tsBrowsers;
     ui::Label lblGeneral, lblInternet, lblExplorer, lblAOL;
     ui::CheckBox cbFind, cbComputer, cbRun, cbDocuments;
     ui::CheckBox cbCookies, cbCache, cbURLList, cbClearHist;
@@ -63,6 +64,12 @@ public:
     ui::Label lblKeep, lblDays;
     ui::NumEdit seHistory;
     ui::CheckBox cbAOL;
+    // The Web Browsers page: a row per known browser (KnownBrowsers order), a column per kind
+    // of trace. A kind the browser's files do not allow is disabled.
+    ui::Label lblBrowsers, lblBrowserNote;
+    ui::CheckBox& BrowserBox(size_t browser, BrowserItem item) { return *cbBrowser_[browser][static_cast<size_t>(item)]; }
+    // The browser profiles left in use by the latest run ("Google Chrome, profile "Default"").
+    const std::vector<std::wstring>& LastBrowsersInUse() const { return lastInUse_; }
     ui::Button cmdExecute, cmdClose, cmdHelp;
     ui::StatusBar fsb;
 
@@ -88,12 +95,18 @@ private:
     // Empties a trace folder; files still in it afterwards go to FailedFiles.
     bool EmptyTraceFolder(const std::wstring& folder);
     void ShowWarning();
+    void MakeBrowserPage();
+    bool AnyBrowserBoxChecked();
+    void EraseBrowsers();
     TraceFileEraser& Eraser();
 
     EraserSystem* system_;
     std::unique_ptr<ui::FormSettings> settings_;
     std::unique_ptr<TraceFileEraser> eraser_;   // FailedFiles of the run in progress
     std::vector<std::wstring> lastFailed_;
+    std::vector<std::array<std::unique_ptr<ui::CheckBox>, kBrowserItemCount>> cbBrowser_;
+    std::vector<std::unique_ptr<ui::Label>> browserCaptions_;
+    std::vector<std::wstring> lastInUse_;
     bool running_ = false, closing_ = false;
     int64_t lastRecovered_ = 0;
 };

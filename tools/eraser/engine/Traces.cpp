@@ -207,6 +207,8 @@ void EraserSystem::PumpFor(DWORD ms) {
 
 FreeSpaceSnapshot EraserSystem::MeasureFreeSpace() { return FixedDrivesFreeSpace(); }
 
+std::vector<BrowserUser> EraserSystem::BrowserUsers() { return MachineBrowserUsers(); }
+
 EraserSystem& DefaultEraserSystem() {
     static EraserSystem system;
     return system;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "core/registry.h"
+#include "tools/eraser/engine/browsers.h"
 
 // --- registry locations ------------------------------------------------------------------------
 inline constexpr const wchar_t* kExplorerKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
@@ -74,7 +75,8 @@ bool WriteBatch(const std::wstring& name, const std::wstring& folder);
 
 // --- the seam to the machine -------------------------------------------------------------------
 // What the eraser does to the machine beyond files and the user's registry: the browser's
-// automation object, the system clock, waiting, the free-space measure and the HKEY_USERS root.
+// automation object, the system clock, waiting, the free-space measure, the HKEY_USERS root and
+// the users whose browser profiles are searched.
 // Tests replace it to watch the order of steps without touching the clock.
 class EraserSystem {
 public:
@@ -90,6 +92,8 @@ public:
     virtual void Pump();
     virtual FreeSpaceSnapshot MeasureFreeSpace();
     virtual HKEY UsersRoot() { return HKEY_USERS; }
+    // The users whose browser profiles are erased (MachineBrowserUsers).
+    virtual std::vector<BrowserUser> BrowserUsers();
 };
 EraserSystem& DefaultEraserSystem();
 

@@ -504,11 +504,8 @@ BrowserEraseReport EraseBrowserTraces(const std::vector<BrowserUser>& users, con
                 bool busy = false;
                 for (BrowserItem item : {BrowserItem::Cookies, BrowserItem::History, BrowserItem::FormData,
                                          BrowserItem::Sessions}) {
+                    if (!BrowserItemSupported(browser.family, item)) continue;
                     if (!choice.items[static_cast<size_t>(item)]) continue;
-                    if (!BrowserItemSupported(browser.family, item)) {
-                        r.lines.push_back(L"  " + title + L": " + LeftAloneWhy(browser.family, item) + L".");
-                        continue;
-                    }
                     BrowserTargets t = ProfileTargets(p, item);
                     for (const auto& f : t.files) busy = busy || FileInUse(f);
                     for (const auto& folder : t.foldersToEmpty)
@@ -516,6 +513,10 @@ BrowserEraseReport EraseBrowserTraces(const std::vector<BrowserUser>& users, con
                     rest.emplace_back(item, std::move(t));
                 }
                 if (rest.empty()) continue;
+                // What the family's files do not allow is said whenever its personal traces are erased.
+                for (BrowserItem item : {BrowserItem::History, BrowserItem::FormData})
+                    if (!BrowserItemSupported(browser.family, item))
+                        r.lines.push_back(L"  " + title + L": " + LeftAloneWhy(browser.family, item) + L".");
                 if (busy || IsFileHeldOpen(p.lockFile)) {
                     r.inUse.push_back(title);
                     r.lines.push_back(L"  " + title + L" is in use (the browser is running): its cookies, history, "
