@@ -24,7 +24,7 @@ FreeSpaceSnapshot& FreeSpaceAtStart() {
 
 namespace {
 
-constexpr int kW = 500, kH = 318;
+constexpr int kW = 580, kH = 318;
 constexpr int kPageW = kW - 16, kPageH = 234;
 
 const wchar_t* const kGeneralText =
@@ -40,9 +40,9 @@ const wchar_t* const kBrowsersText =
     L"These options apply to the traces today's web browsers keep in each of their profiles, for every user of "
     L"this computer whose files can be read.";
 const wchar_t* const kBrowserNoteText =
-    L"Cookies, history, form data and sessions are erased only while the browser is closed. Bookmarks, passwords, "
-    L"extensions and settings are never touched. Firefox keeps history and bookmarks in one file, and the other "
-    L"browsers keep form data with the search engines: those files are left alone.";
+    L"Only caches are erased while a browser runs; the rest waits until it is closed. Bookmarks, passwords, "
+    L"extensions and settings are never touched, nor are Firefox's history (one file with its bookmarks) and the "
+    L"other browsers' form data (kept with their search engines).";
 const wchar_t* const kBrowserColumns[kBrowserItemCount] = {L"Cache", L"Cookies", L"History", L"Form data",
                                                            L"Sessions"};
 // The part of an option's name for each kind of trace ("cbChromeCache").
@@ -84,7 +84,7 @@ TfrmNet::TfrmNet(EraserSystem* system)
       seHistory(tsExplorer, 278, 88, 56, 22, 0, 99, 20),
       cbAOL(tsAOL, 24, 56, 380, 20, L"&Erase America Online cache files"),
       lblBrowsers(tsBrowsers, 12, 6, kPageW - 32, 30, kBrowsersText),
-      lblBrowserNote(tsBrowsers, 12, 158, kPageW - 32, 44, kBrowserNoteText),
+      lblBrowserNote(tsBrowsers, 12, 154, kPageW - 32, 48, kBrowserNoteText),
       cmdExecute(*this, kW - 3 * 88 - 8, kPageH + 16, 82, 26, L"&Erase Now"),
       cmdClose(*this, kW - 2 * 88 - 8, kPageH + 16, 82, 26, L"&Exit"),
       cmdHelp(*this, kW - 88 - 8, kPageH + 16, 82, 26, L"&Help"),
@@ -152,7 +152,7 @@ void TfrmNet::FormCreate() {
 }
 
 void TfrmNet::MakeBrowserPage() {
-    constexpr int kNameX = 16, kNameW = 128, kColX = 150, kColW = 64, kHeadY = 38, kRowY = 56, kRowH = 17;
+    constexpr int kNameX = 16, kNameW = 150, kColX = 176, kColW = 76, kHeadY = 38, kRowY = 55, kRowH = 16;
     for (size_t i = 0; i < kBrowserItemCount; ++i)
         browserCaptions_.push_back(std::make_unique<ui::Label>(tsBrowsers, kColX + static_cast<int>(i) * kColW, kHeadY,
                                                                kColW, 16, kBrowserColumns[i], SS_CENTER));
