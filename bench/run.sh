@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
-#   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|snapshot|all] [--files N] [--seed S] [--reps R] [--values N]
+#   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|snapshot|browsers|all] [--files N] [--seed S] [--reps R] [--values N]
 #     [--memfiles M]
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13
@@ -19,6 +19,9 @@
 #          are checked against jdupes -r's (hard links counted as one file), and the peak memory
 #          is measured on a second tree of M (1,000,000) files. Everything, peers included, runs
 #          on one processor (see tests/wine-env.sh).
+#   browsers: a browser's disk cache of 50,000 files (1 GB; --files N makes N files of the same
+#     size) erased by the eraser against delete (each file), shelldelete and shellrecycle (the
+#     shell's own delete and recycle of the same files in one call), ratios to shelldelete
 #   snapshot: bare2, disksnapshot (two snapshots of the tree around a 1% change, and their
 #   comparison), regbare2, regsnapshot (the same for the prefix's registry with 50,000 extra values)
 # Runs in the private Wine prefix of the build folder (KESTRUNE_BUILD_DIR, default build/).
@@ -71,6 +74,10 @@ inner() {
   fi
   if [ "$KES_BENCH_MODE" = dupes ] || [ "$KES_BENCH_MODE" = all ]; then
     dupes_inner
+  fi
+  if [ "$KES_BENCH_MODE" = browsers ] || [ "$KES_BENCH_MODE" = all ]; then
+    wine "$exe" browsers --files "$KES_BENCH_BROWSER_FILES" --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
+    find "$XDG_DATA_HOME/Trash" -name "kesrb-*" -delete 2>/dev/null || true
   fi
   if [ "$KES_BENCH_MODE" = snapshot ] || [ "$KES_BENCH_MODE" = all ]; then
     wine "$exe" snapshot 'T:\' --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r'
@@ -125,16 +132,16 @@ dupes_inner() {
 }
 if [ "${1:-}" = --inner ]; then inner; exit 0; fi
 
-mode=walk files=100000 seed=1 reps=5 values=50000 memfiles=1000000
+mode=walk files=100000 seed=1 reps=5 values=50000 memfiles=1000000 browserfiles=50000
 while [ $# -gt 0 ]; do
   case "$1" in
-    walk|junk|registry|unattended|shortcuts|dupes|snapshot|all) mode="$1" ;;
-    --files) files="$2"; shift ;;
+    walk|junk|registry|unattended|shortcuts|dupes|snapshot|browsers|all) mode="$1" ;;
+    --files) files="$2"; browserfiles="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --reps) reps="$2"; shift ;;
     --values) values="$2"; shift ;;
     --memfiles) memfiles="$2"; shift ;;
-    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|dupes|snapshot|all] [--files N] [--seed S] [--reps R] [--values N] [--memfiles M]" >&2; exit 2 ;;
+    *) echo "usage: $0 [walk|junk|registry|unattended|shortcuts|dupes|snapshot|browsers|all] [--files N] [--seed S] [--reps R] [--values N] [--memfiles M]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -174,7 +181,7 @@ tree="$build/bench-tree/f$files-s$seed"
 [ "$mode" = shortcuts ] && tree="$tree-links"
 if [ "$mode" = dupes ]; then
   tree="$build/bench-tree/dupes-f$files-s$seed"   # T: is not used by this mode
-elif [ "$mode" = registry ]; then
+elif [ "$mode" = registry ] || [ "$mode" = browsers ]; then
   mkdir -p "$tree/root"   # no tree needed; the drive link still has a target
 elif [ ! -f "$tree/.ready" ]; then
   rm -rf "$tree"
@@ -183,6 +190,6 @@ elif [ ! -f "$tree/.ready" ]; then
 fi
 build="$(cd "$build" && pwd)"
 export KES_BENCH_TREE="$tree/root" KES_BENCH_MODE="$mode" KES_BENCH_REPS="$reps" KES_BENCH_BUILD="$build" \
-       KES_BENCH_VALUES="$values"
+       KES_BENCH_VALUES="$values" KES_BENCH_BROWSER_FILES="$browserfiles"
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$top/bench/run.sh" --inner

@@ -6,6 +6,8 @@
 //   each measure, recycled by one call of the shell, by the junk removal engine (with its log),
 //   and one by one with the checks the junk window used to make (ratios to shellrecycle)
 // kes_bench registry [--values N] [--reps N]   bare, engine, bareareas, regwindow (regbench.cpp)
+// kes_bench browsers [--files N] [--reps N]   a browser cache erased against the platform's own
+//   delete and recycle of the same files (browserbench.cpp)
 // kes_bench unattended ROOT [--reps N]   bare, unattended, unattended4mb: the whole process
 //   "Kestrune.exe /CLEANJUNK" on the drive ROOT (nothing to remove: the file types match no file),
 //   from a program folder without logs and from one with 4 MB of old logs; the last line gives
@@ -554,11 +556,14 @@ void RemovalBench(int reps) {
 
 }  // namespace
 
+int BrowserBench(int argc, wchar_t** argv);   // browserbench.cpp
+
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"registry") return RegistryBench(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"browsers") return BrowserBench(argc, argv);
     if (argc < 3) {
         std::fwprintf(stderr, L"usage: kes_bench walk|junk|unattended|shortcuts|snapshot ROOT [--reps N]"
-                              L" | registry [--values N] [--reps N]\n");
+                              L" | registry [--values N] [--reps N] | browsers [--files N] [--reps N]\n");
         return 2;
     }
     std::wstring mode = argv[1], root = argv[2];
