@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "bench/shellremove.h"
 #include "bench/timing.h"
 #include "core/winhandle.h"
 #include "core/protectedset.h"
@@ -66,20 +67,6 @@ Cache MakeCache(const std::wstring& base, int count, const std::wstring& tag) {
     return c;
 }
 
-void Shell(const std::vector<std::wstring>& files, bool recycle) {
-    std::wstring from;
-    for (const auto& f : files) {
-        from += f;
-        from.push_back(L'\0');
-    }
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | (recycle ? FOF_ALLOWUNDO : 0);
-    ::SHFileOperationW(&op);
-}
-
 int CountLeft(const std::vector<std::wstring>& files) {
     int n = 0;
     for (const auto& f : files) n += ::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -119,8 +106,8 @@ int BrowserBench(int argc, wchar_t** argv) {
     };
     std::vector<Measure> measures{
         {L"delete", [](const Cache& c) { for (const auto& f : c.files) ::DeleteFileW(f.c_str()); }, {}},
-        {L"shelldelete", [](const Cache& c) { Shell(c.files, false); }, {}},
-        {L"shellrecycle", [](const Cache& c) { Shell(c.files, true); }, {}},
+        {L"shelldelete", [](const Cache& c) { bench::ShellRemove(c.files, false); }, {}},
+        {L"shellrecycle", [](const Cache& c) { bench::ShellRemove(c.files, true); }, {}},
         {L"eraser", [&](const Cache& c) { EraseBrowserTraces({c.user}, cacheOnly); }, {}},
     };
     // The protected folders are learnt once per process, by any removal: not part of a measure.

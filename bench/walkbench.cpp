@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 #include <psapi.h>
+#include "bench/shellremove.h"
 #include "bench/timing.h"
 #if __has_include("tools/installmon/engine/session.h")
 #include "tools/installmon/engine/session.h"
@@ -154,19 +155,7 @@ int CountLeft(const std::vector<std::wstring>& files) {
 }
 
 // The platform's own recycle of the files: one call of the shell for all of them.
-void ShellRecycle(const std::vector<std::wstring>& files) {
-    std::wstring from;
-    for (const auto& f : files) {
-        from += f;
-        from.push_back(L'\0');
-    }
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    ::SHFileOperationW(&op);
-}
+void ShellRecycle(const std::vector<std::wstring>& files) { bench::ShellRemove(files, true); }
 
 // The junk removal engine, recycling, with its log lines written batch by batch.
 void EngineRecycle(const std::vector<std::wstring>& files, const std::wstring& base) {

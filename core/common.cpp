@@ -91,6 +91,21 @@ std::wstring GetShellFolder(int csidl) {
     return std::wstring();
 }
 
+std::vector<std::wstring> ProfileListFolders() {
+    std::vector<std::wstring> folders;
+    RegKey list = OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", false,
+                          KEY_READ);
+    if (!list) return folders;
+    for (const std::wstring& name : EnumSubkeyNames(list.get())) {
+        RegKey sub = OpenKey(list.get(), name, false, KEY_READ);
+        if (!sub) continue;
+        auto value = QueryValue(sub.get(), L"ProfileImagePath");
+        if (value && (value->type == REG_SZ || value->type == REG_EXPAND_SZ))
+            folders.push_back(ExpandEnvironment(RegDataToString(value->data)));
+    }
+    return folders;
+}
+
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id) {
     CoTaskMem<PWSTR> path;
     HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, path.put());

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shtypes.h>
 #include <string>
+#include <vector>
 #include "core/text.h"
 
 // --- special folders and environment ----------------------------------------------------------
@@ -22,6 +23,9 @@ std::wstring ExpandEnvironment(const std::wstring& text);
 // empty when the system names none (a folder that does not exist on this machine).
 std::wstring GetShellFolder(int csidl);
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
+// The folder of every user profile the machine's profile list names (its "ProfileImagePath"
+// values, expanded), in the list's order; a value of another type is passed over.
+std::vector<std::wstring> ProfileListFolders();
 // The value of an environment variable, however long; empty when it is not set.
 std::wstring GetEnvironmentText(const std::wstring& name);
 bool IsAdministrator();

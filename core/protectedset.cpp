@@ -156,16 +156,7 @@ ProtectedFolders ProtectedFolders::FromSystem() {
     DWORD n = MAX_PATH + 1;
     if (::GetProfilesDirectoryW(buf, &n)) p.AddWithChildren(buf);
     // Profiles kept elsewhere than in the profiles folder.
-    if (RegKey list = OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", false,
-                              KEY_READ)) {
-        for (const std::wstring& name : EnumSubkeyNames(list.get())) {
-            RegKey sub = OpenKey(list.get(), name, false, KEY_READ);
-            if (!sub) continue;
-            auto value = QueryValue(sub.get(), L"ProfileImagePath");
-            if (value && (value->type == REG_SZ || value->type == REG_EXPAND_SZ))
-                p.Add(ExpandEnvironment(RegDataToString(value->data)));
-        }
-    }
+    for (const auto& folder : ProfileListFolders()) p.Add(folder);
     p.Add(ProgramFolder());
     // The program's own files: beside it, or in the user's folder for an installed copy.
     p.Add(DataFolder());

@@ -193,17 +193,7 @@ std::vector<BrowserUser> MachineBrowserUsers() {
     std::vector<BrowserUser> users;
     AddUser(users, {ExcludeTrailingBackslash(GetShellFolder(CSIDL_APPDATA)),
                     ExcludeTrailingBackslash(GetShellFolder(CSIDL_LOCAL_APPDATA))});
-    std::vector<std::wstring> profiles;
-    if (RegKey list = OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
-                              false, KEY_READ)) {
-        for (const std::wstring& name : EnumSubkeyNames(list.get())) {
-            RegKey sub = OpenKey(list.get(), name, false, KEY_READ);
-            if (!sub) continue;
-            auto value = QueryValue(sub.get(), L"ProfileImagePath");
-            if (value && (value->type == REG_SZ || value->type == REG_EXPAND_SZ))
-                profiles.push_back(ExpandEnvironment(RegDataToString(value->data)));
-        }
-    }
+    std::vector<std::wstring> profiles = ProfileListFolders();
     if (profiles.empty()) {
         // No profile list: every folder of the users folder.
         wchar_t buf[MAX_PATH + 1];
