@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "core/registry.h"
 #include "core/winhandle.h"
 #include "tests/eraser/browser_fixture.h"
 #include "tests/support/testenv.h"
@@ -177,4 +178,30 @@ TEST(BrowserErase, StaleLockFileIsNoRunningBrowser) {
     BrowserEraseReport r = EraseBrowserTraces({f.b.user}, AllBrowserItems());
     EXPECT_TRUE(r.inUse.empty());
     EXPECT_EQ(f.b.Present(f.b.cookies), std::vector<std::wstring>{});
+}
+
+// Every user profile of the machine's profile list whose application data folders exist, each
+// once, besides the user running the program.
+TEST(BrowserUsers, EveryReadableProfileOfTheMachineOnce) {
+    ScratchFolder dir;
+    ScratchRegistry reg{true};
+    const std::wstring other = dir / L"Users\\other", bare = dir / L"Users\\bare";
+    PutFile(other + L"\\AppData\\Roaming\\x");
+    PutFile(other + L"\\AppData\\Local\\x");
+    ::SHCreateDirectoryExW(nullptr, bare.c_str(), nullptr);   // no application data
+    const std::wstring list = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+    for (auto [sid, path] : {std::pair{L"S-1-5-21-1", other}, {L"S-1-5-21-2", other + L"\\"}, {L"S-1-5-21-3", bare},
+                             {L"S-1-5-21-4", dir / L"Users\\gone"}}) {
+        RegKey k = OpenKey(HKEY_LOCAL_MACHINE, list + sid, true);
+        SetString(k.get(), L"ProfileImagePath", path);
+    }
+    std::vector<BrowserUser> users = MachineBrowserUsers();
+    int found = 0;
+    for (const auto& u : users)
+        if (_wcsicmp(u.roaming.c_str(), (other + L"\\AppData\\Roaming").c_str()) == 0) {
+            ++found;
+            EXPECT_EQ(_wcsicmp(u.local.c_str(), (other + L"\\AppData\\Local").c_str()), 0);
+        }
+    EXPECT_EQ(found, 1);
+    for (const auto& u : users) EXPECT_EQ(u.roaming.find(L"bare"), std::wstring::npos);
 }
