@@ -310,8 +310,12 @@ std::vector<BrowserProfile> FindBrowserProfiles(const BrowserDef& browser, const
     if (base.empty()) return found;
     const std::wstring root = Join(base, browser.folder);
     if (!IsPlainFolder(root)) return found;
+    // A profile is a folder the browser has used: it holds the browser's own settings file. A
+    // damaged list that names some other existing folder (a parent, a cut-off path) names none.
+    const wchar_t* settingsFile = browser.family == BrowserFamily::Chromium ? L"Preferences" : L"prefs.js";
     auto add = [&](BrowserProfile p) {
         if (!IsPlainFolder(p.folder)) return;
+        if (!IsPlainFile(Join(p.folder, settingsFile))) return;
         for (const auto& f : found)
             if (SameText(f.folder, p.folder)) return;
         found.push_back(std::move(p));
