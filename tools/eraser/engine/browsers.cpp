@@ -454,7 +454,8 @@ std::wstring ProfileTitle(const BrowserProfile& p) {
 }
 
 std::wstring TallyText(const Tally& t) {
-    std::wstring s = std::to_wstring(t.items) + L" items removed (" + std::to_wstring(t.bytes) + L" bytes)";
+    std::wstring s = std::to_wstring(t.items) + (t.items == 1 ? L" item removed (" : L" items removed (") +
+                     std::to_wstring(t.bytes) + L" bytes)";
     if (t.stayed) s += L", " + std::to_wstring(t.stayed) + L" stayed";
     return s;
 }
