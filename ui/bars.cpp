@@ -129,6 +129,26 @@ bool PageControl::HandleNotify(NMHDR* hdr, LRESULT& result) {
     return false;
 }
 
+bool PageControl::HandlePageKey(bool forward) {
+    if (!hwnd_ || !::IsWindowVisible(hwnd_) || !::IsWindowEnabled(hwnd_)) return false;
+    int n = PageCount();
+    if (n == 0) return false;
+    for (int step = 1; step < n; ++step) {
+        int i = ((active_ < 0 ? 0 : active_) + (forward ? step : n - step)) % n;
+        if (!pages_[static_cast<size_t>(i)]->tabVisible_) continue;
+        HWND focus = ::GetFocus();
+        bool focusOnPages = focus && (focus == hwnd_ || ::IsChild(hwnd_, focus));
+        Activate(i, true);
+        // As on a click of the tab: a page left behind no longer holds the focus.
+        if (focusOnPages) {
+            HWND now = ::GetFocus();
+            if (!now || !::IsWindowVisible(now)) ::SetFocus(hwnd_);
+        }
+        return true;
+    }
+    return true;   // a single page: the key is still the page control's
+}
+
 RECT PageControl::PageRect() const {
     RECT rc{};
     ::GetClientRect(hwnd_, &rc);

@@ -588,4 +588,84 @@ void PopupMenu::Popup(HWND owner, int screenX, int screenY) {
     if (cmd >= 1 && cmd <= items_.size() && items_[cmd - 1]->enabled) items_[cmd - 1]->Click();
 }
 
+bool PopupMenu::PressShortcut(const ShortcutKey& key) {
+    if (!key.vk) return false;
+
+    for (const auto& it : items_) {
+        if (!(ShortcutOfCaption(it->caption) == key)) continue;
+        SafeCall(OnPopup);   // the states the menu would show now
+        if (!it->visible || !it->enabled) return false;
+        it->Click();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+WORD NamedKey(const std::wstring& name) {
+    static const struct { const wchar_t* name; WORD vk; } kKeys[] = {
+        {L"DEL", VK_DELETE},   {L"DELETE", VK_DELETE}, {L"INS", VK_INSERT}, {L"INSERT", VK_INSERT},
+        {L"ENTER", VK_RETURN}, {L"RETURN", VK_RETURN}, {L"ESC", VK_ESCAPE}, {L"TAB", VK_TAB},
+        {L"SPACE", VK_SPACE},  {L"HOME", VK_HOME},     {L"END", VK_END},    {L"PGUP", VK_PRIOR},
+        {L"PGDN", VK_NEXT},    {L"UP", VK_UP},         {L"DOWN", VK_DOWN},  {L"LEFT", VK_LEFT},
+        {L"RIGHT", VK_RIGHT},  {L"BKSP", VK_BACK},     {L"BACKSPACE", VK_BACK},
+    };
+    if (name.size() == 1 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'0' && name[0] <= L'9')))
+        return static_cast<WORD>(name[0]);
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == L'F') {
+        int n = 0;
+        for (size_t i = 1; i < name.size(); ++i) {
+            if (name[i] < L'0' || name[i] > L'9') return 0;
+            n = n * 10 + (name[i] - L'0');
+        }
+        return n >= 1 && n <= 12 ? static_cast<WORD>(VK_F1 + n - 1) : 0;
+    }
+    for (const auto& k : kKeys)
+        if (name == k.name) return k.vk;
+    return 0;
+}
+}  // namespace
+
+ShortcutKey ShortcutOfCaption(const std::wstring& caption) {
+    size_t tab = caption.find(L'\t');
+    if (tab == std::wstring::npos) return {};
+    ShortcutKey key;
+    std::wstring rest = caption.substr(tab + 1);
+    for (wchar_t& c : rest) c = static_cast<wchar_t>(::towupper(c));
+    size_t start = 0;
+    while (true) {
+        size_t plus = rest.find(L'+', start);
+        std::wstring part = rest.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
+        while (!part.empty() && part.back() == L' ') part.pop_back();
+        while (!part.empty() && part.front() == L' ') part.erase(0, 1);
+        if (plus == std::wstring::npos) {
+            key.vk = NamedKey(part);
+            return key.vk ? key : ShortcutKey{};
+        }
+        if (part == L"CTRL") key.ctrl = true;
+        else if (part == L"SHIFT") key.shift = true;
+        else if (part == L"ALT") key.alt = true;
+        else return {};
+        start = plus + 1;
+    }
+}
+
+ShortcutKey ShortcutOfMessage(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return {};
+    WORD vk = static_cast<WORD>(msg.wParam);
+    if (vk == VK_CONTROL || vk == VK_SHIFT || vk == VK_MENU || vk == VK_LWIN || vk == VK_RWIN) return {};
+    ShortcutKey key;
+    key.vk = vk;
+    key.ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    key.shift = ::GetKeyState(VK_SHIFT) < 0;
+    key.alt = msg.message == WM_SYSKEYDOWN && (msg.lParam & (1 << 29)) != 0;
+    return key;
+}
+
+bool Control::HandleShortcutKey(const ShortcutKey& key) {
+    for (PopupMenu* m : shortcutMenus_)
+        if (m->PressShortcut(key)) return true;
+    return false;
+}
+
 }  // namespace ui

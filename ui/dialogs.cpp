@@ -1,10 +1,10 @@
 // Message boxes, the input box and the folder chooser, each behind the answerer seam.
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "ui/internal.h"
 #include "core/winhandle.h"
 #include <commdlg.h>
 #include <shlobj.h>
-#include <commdlg.h>
 #include <vector>
 
 namespace ui {
@@ -79,6 +79,7 @@ DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {
 
 MsgResult MessageBox(const std::wstring& text, const std::wstring& caption, MsgIcon icon, MsgButtons buttons,
                      bool systemModal) {
+    detail::FocusKeeper keepFocus;
     if (g_answerer) {
         DialogRequest req;
         req.kind = DialogRequest::Message;
@@ -117,6 +118,7 @@ MsgResult MessageBox(const std::wstring& text, const std::wstring& caption, MsgI
 void ShowMessage(const std::wstring& text) { MessageBox(text, ApplicationTitle(), MsgIcon::None, MsgButtons::OK); }
 
 std::wstring InputBox(const std::wstring& title, const std::wstring& prompt, const std::wstring& defaultText) {
+    detail::FocusKeeper keepFocus;
     if (g_answerer) {
         DialogRequest req;
         req.kind = DialogRequest::Input;
@@ -136,6 +138,7 @@ std::wstring InputBox(const std::wstring& title, const std::wstring& prompt, con
 }
 
 bool SelectFolder(const std::wstring& title, std::wstring& folder) {
+    detail::FocusKeeper keepFocus;
     if (g_answerer) {
         DialogRequest req;
         req.kind = DialogRequest::Folder;
@@ -200,6 +203,7 @@ DialogScript::~DialogScript() { SetDialogAnswerer(std::move(previous_)); }
 // shown, defaultText: the preset name or start folder).
 static bool AskForFile(const std::wstring& title, const std::wstring& filterName, const std::wstring& mask,
                        const std::wstring& defaultExt, const std::wstring& folder, std::wstring& file) {
+    detail::FocusKeeper keepFocus;
     if (g_answerer) {
         DialogRequest req;
         req.kind = DialogRequest::File;

@@ -23,6 +23,21 @@ int Unscale(int pixels);   // device pixels to 96-DPI pixels
 bool RouteToChild(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 void RelayoutBars(HWND hwnd);
 HWND FormTooltip(HWND anyChild);
+// Remembers the control with the focus and gives the focus back to it when the keeper goes, if
+// the focus was left on its window itself or nowhere: a message box, a chooser or a modal form
+// gives the activation back to its owner window, which then holds the focus instead of the
+// list the user was working in.
+class FocusKeeper {
+public:
+    FocusKeeper();
+    ~FocusKeeper();
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+private:
+    HWND focus_;
+};
+// The tab stop after (or before) `from` in the window's Tab order, wrapping; null when none.
+HWND NextTabStop(HWND root, HWND from, bool previous);
 // Keeps a NumEdit's up-down in step with the edit's visibility and enabled state.
 void SyncBuddy(NumEdit& n);
 

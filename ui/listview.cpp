@@ -600,6 +600,11 @@ bool ListView::HandleContextMenu(int x, int y, bool fromKeyboard) {
     return true;
 }
 
+bool ListView::HandleShortcutKey(const ShortcutKey& key) {
+    if (ContextMenu && ContextMenu->PressShortcut(key)) return true;
+    return Control::HandleShortcutKey(key);
+}
+
 bool ListView::HandleReturnKey() { return OnKeyDown && OnKeyDown(VK_RETURN); }
 
 bool ListView::HandleNotify(NMHDR* hdr, LRESULT& result) {

@@ -200,6 +200,52 @@ HWND FormTooltip(HWND anyChild) {
     return tip;
 }
 
+FocusKeeper::FocusKeeper() : focus_(::GetFocus()) {}
+
+FocusKeeper::~FocusKeeper() {
+    HWND f = focus_;
+    if (!f || !::IsWindow(f)) return;
+    HWND now = ::GetFocus();
+    if (now == f) return;
+    HWND root = ::GetAncestor(f, GA_ROOT);
+    if (now && now != root) return;   // moved on purpose, or another window took it
+    if (::GetActiveWindow() != root || !::IsWindowVisible(f) || !::IsWindowEnabled(f)) return;
+    ::SetFocus(f);
+}
+
+namespace {
+// The windows under `parent` in the dialog manager's order, each with whether it is a tab stop.
+// A window that holds controls (WS_EX_CONTROLPARENT) is walked into; one that is also a tab stop
+// (a page control) is a stop itself, before the controls of its shown page. Hidden and disabled
+// windows are no stops, and what they hold is not walked.
+void CollectTabOrder(HWND parent, std::vector<std::pair<HWND, bool>>& out) {
+    for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        LONG_PTR style = ::GetWindowLongPtrW(c, GWL_STYLE), ex = ::GetWindowLongPtrW(c, GWL_EXSTYLE);
+        bool usable = (style & WS_VISIBLE) && !(style & WS_DISABLED);
+        out.emplace_back(c, usable && (style & WS_TABSTOP));
+        if (usable && (ex & WS_EX_CONTROLPARENT)) CollectTabOrder(c, out);
+    }
+}
+}  // namespace
+
+HWND NextTabStop(HWND root, HWND from, bool previous) {
+    std::vector<std::pair<HWND, bool>> order;
+    CollectTabOrder(root, order);
+    int n = static_cast<int>(order.size());
+    int pos = -1;
+    for (HWND h = from; h && h != root && pos < 0; h = ::GetParent(h))
+        for (int i = 0; i < n; ++i)
+            if (order[static_cast<size_t>(i)].first == h) {
+                pos = i;
+                break;
+            }
+    for (int step = 1; step <= n; ++step) {
+        int i = pos < 0 ? (previous ? n - step : step - 1) : (previous ? (pos - step + n) % n : (pos + step) % n);
+        if (order[static_cast<size_t>(i)].second) return order[static_cast<size_t>(i)].first;
+    }
+    return nullptr;
+}
+
 }  // namespace detail
 
 // --- application ------------------------------------------------------------------------------
@@ -635,6 +681,7 @@ void Form::Hide() {
 
 void Form::ShowModal() {
     if (closed_ || !hwnd_ || modal_) return;
+    detail::FocusKeeper keepFocus;
     HWND owner = owner_ ? owner_->Handle() : ::GetActiveWindow();
     if (owner == hwnd_) owner = nullptr;
     if (owner) owner = ::GetAncestor(owner, GA_ROOT);
@@ -737,6 +784,39 @@ bool Form::PreTranslate(MSG& msg) {
         bool labelEdit = focus && ClassIs(focus, L"Edit") && ::GetParent(focus) &&
                          ClassIs(::GetParent(focus), WC_LISTVIEWW);
         if (labelEdit) return false;
+        // The shortcut keys of the menus of the control with the focus and of its containers.
+        ShortcutKey key = ShortcutOfMessage(msg);
+        if (key.vk) {
+            HWND from = focus && ::IsChild(hwnd_, focus) ? focus : hwnd_;
+            for (HWND h = from; h; h = h == hwnd_ ? nullptr : ::GetParent(h)) {
+                Control* c = Control::FromHandle(h);
+                bool handled = false;
+                if (c) SafeCall([&] { handled = c->HandleShortcutKey(key); });
+                if (handled || closed_) return true;
+            }
+        }
+        // Pages: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn, Ctrl+PgUp turn the pages of the page control
+        // that holds the focus, else of the first one shown.
+        if (msg.message == WM_KEYDOWN && key.ctrl && !key.alt &&
+            (vk == VK_TAB || ((vk == VK_NEXT || vk == VK_PRIOR) && !key.shift))) {
+            bool forward = vk == VK_TAB ? !key.shift : vk == VK_NEXT;
+            auto turn = [forward](HWND h) {
+                Control* c = Control::FromHandle(h);
+                bool done = false;
+                if (c) SafeCall([&] { done = c->HandlePageKey(forward); });
+                return done;
+            };
+            if (focus && ::IsChild(hwnd_, focus))
+                for (HWND h = focus; h && h != hwnd_; h = ::GetParent(h))
+                    if (turn(h)) return true;
+            struct Find { decltype(turn)* turn; bool done; } find{&turn, false};
+            ::EnumChildWindows(hwnd_, [](HWND child, LPARAM lp) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(lp);
+                if (::IsWindowVisible(child)) f->done = (*f->turn)(child);
+                return f->done ? FALSE : TRUE;
+            }, reinterpret_cast<LPARAM>(&find));
+            if (find.done) return true;
+        }
         if (msg.message == WM_KEYDOWN && KeyPreview && OnKeyDown) {
             bool handled = false;
             SafeCall([&] { handled = OnKeyDown(vk); });
@@ -756,6 +836,19 @@ bool Form::PreTranslate(MSG& msg) {
                 if (find.done) return true;
             }
             return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
+        }
+        // Tab and Shift+Tab: the next tab stop in the dialog order, page controls included
+        // (the dialog manager walks into a window that holds controls and never stops on it).
+        if (vk == VK_TAB && !key.ctrl) {
+            UINT code = focus ? static_cast<UINT>(::SendMessageW(focus, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&msg))) : 0;
+            if (!(code & (DLGC_WANTTAB | DLGC_WANTMESSAGE))) {
+                HWND next = detail::NextTabStop(hwnd_, focus && ::IsChild(hwnd_, focus) ? focus : hwnd_, key.shift);
+                if (next) {
+                    if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessageW(next, EM_SETSEL, 0, -1);
+                    ::SetFocus(next);
+                }
+                return true;
+            }
         }
         if (vk == VK_F1 && !HelpTopic.empty()) {
             ShowHelp(HelpTopic);
@@ -857,7 +950,7 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         // Sent by the dialog navigation for a label's mnemonic: to a control, or the next/previous.
         HWND target = nullptr;
         if (LOWORD(lp)) target = reinterpret_cast<HWND>(wp);
-        else target = ::GetNextDlgTabItem(hwnd, ::GetFocus(), wp ? TRUE : FALSE);
+        else target = detail::NextTabStop(hwnd, ::GetFocus(), wp != 0);
         if (target && ::IsChild(hwnd, target)) ::SetFocus(target);
         return 0;
     }

@@ -41,6 +41,11 @@
 // Tests create the form (hidden), set fields, call Click(), pump with kestest::PumpUntil and
 // answer dialogs with a ui::DialogScript; ShowModal returns once something calls Close().
 // Esc closes a form with a caption (through its CancelButton when it has one).
+// Keys as in dialogs: Tab reaches a page control's tabs and then the controls of its shown page,
+// Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp turn its pages, Alt+letter reaches the
+// shown controls only. The shortcut keys a menu caption names ("&Remove\tDel") work while the
+// focus is in the list whose context menu it is (or in a control given it with AddShortcuts).
+// After every message box, input box, chooser and modal form the focus goes back where it was.
 #pragma once
 #ifdef KES_WINDOW_FREE
 #error "the foundation, the scanner and the engines never include windows"
@@ -57,6 +62,7 @@ namespace ui {
 
 class Form;
 class Container;
+class PopupMenu;
 namespace detail { struct ControlAccess; }   // the layer's own window procedures
 
 // --- application ------------------------------------------------------------------------------
@@ -76,6 +82,22 @@ void SetHelpHandler(std::function<void(const std::wstring& topic)> handler);
 void ShowHelp(const std::wstring& topic);
 // Runs an event handler; an exception leaving it goes to ReportException.
 void SafeCall(const std::function<void()>& handler);
+
+// --- shortcut keys --------------------------------------------------------------------------
+// A key with its modifiers, as a menu caption names it after a tab ("&Select All\tCtrl+A").
+struct ShortcutKey {
+    WORD vk = 0;   // 0: no key
+    bool ctrl = false, shift = false, alt = false;
+    bool operator==(const ShortcutKey& o) const {
+        return vk == o.vk && ctrl == o.ctrl && shift == o.shift && alt == o.alt;
+    }
+};
+// The key named after the caption's tab: modifiers Ctrl, Shift, Alt joined by "+" to a letter,
+// a digit, F1..F12, Del, Ins, Enter, Esc, Tab, Space, Home, End, PgUp, PgDn or an arrow key.
+// A caption without a tab, or with a text that names no such key, has none (vk 0).
+ShortcutKey ShortcutOfCaption(const std::wstring& caption);
+// The key of a WM_KEYDOWN or WM_SYSKEYDOWN with the modifiers held now (vk 0 for others).
+ShortcutKey ShortcutOfMessage(const MSG& msg);
 
 // --- base classes -----------------------------------------------------------------------------
 // Which edges of a control follow the parent's edges:  lv.SetAnchors({.right = true, .bottom = true});
@@ -131,6 +153,15 @@ public:
     virtual bool HandleAccessKey(wchar_t key) { return false; }
     // Enter pressed while the control has the focus; true when the control acted on it.
     virtual bool HandleReturnKey() { return false; }
+    // The shortcut keys the menu's captions name act while the focus is in this control (or in
+    // a control inside it; a form's menus act in the whole form). The menu outlives the control's use.
+    void AddShortcuts(PopupMenu& menu) { shortcutMenus_.push_back(&menu); }
+    // A key pressed while the focus is in this control or inside it, before the control sees it;
+    // true when it ran a menu item. The base runs the items of the menus added with AddShortcuts.
+    virtual bool HandleShortcutKey(const ShortcutKey& key);
+    // Ctrl+Tab / Ctrl+PgDn (forward), Ctrl+Shift+Tab / Ctrl+PgUp: a control with pages turns to
+    // the next or previous one; true when it took the key.
+    virtual bool HandlePageKey(bool forward) { return false; }
     // The parent's client area changed size: docked bars dock again, anchored controls move.
     virtual void ParentResized();
     // The control itself changed size (after SetBounds or an anchored move).
@@ -159,6 +190,7 @@ protected:
     virtual void StateChanged() {}
 
 private:
+    std::vector<PopupMenu*> shortcutMenus_;
     Anchors anchors_{};
     bool anchored_ = false;
     RECT margins_{};   // device pixels: left, top, and the distances to the right and bottom edges
@@ -450,6 +482,9 @@ public:
     std::function<void()> OnPopup;       // before it opens (enable/disable items here)
     // Opens at screen coordinates over the owner window and runs the chosen item.
     void Popup(HWND owner, int screenX, int screenY);
+    // Runs the item whose caption names this key, as choosing it would: OnPopup first, then the
+    // item if it is visible and enabled. True when an item ran.
+    bool PressShortcut(const ShortcutKey& key);
 private:
     std::vector<std::unique_ptr<Item>> items_;
 };
@@ -540,6 +575,8 @@ public:
 
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
     bool HandleContextMenu(int x, int y, bool fromKeyboard) override;
+    // The context menu's shortcut keys act in the list, besides the menus added with AddShortcuts.
+    bool HandleShortcutKey(const ShortcutKey& key) override;
     // Enter goes to OnKeyDown first: a list that acts on it keeps it from the default button.
     bool HandleReturnKey() override;
     void Resized() override;
@@ -606,6 +643,8 @@ public:
     std::function<bool()> OnChanging;    // false keeps the current page
     std::function<void()> OnChange;
     bool HandleNotify(NMHDR* hdr, LRESULT& result) override;
+    // The next or previous page with a visible tab (wrapping), as a click on its tab would.
+    bool HandlePageKey(bool forward) override;
     RECT PageRect() const;               // client area of a page, 96-DPI pixels
     void Relayout();                     // the pages take the control's size (SetBounds calls it)
     void Resized() override { Relayout(); }
