@@ -195,10 +195,14 @@ TfrmNav::~TfrmNav() = default;
 
 void TfrmNav::Wire(ToolButton& b, ui::Picture& hint, std::function<void()> action) {
     b.hint = &hint;
+    // The hover look and the hint change together: waiting for the hover picture's own first
+    // mouse move left the hint one button behind the pointer (that move only comes once the
+    // pointer moves again over the picture now shown).
     auto toHover = [this, &b](int, int) {
         if (pressed_ || !PointerTakesOver()) return;
         b.up.SetVisible(false);
         AllUp(&b.up);
+        UpdateHint(b.hint);
     };
     b.up.OnMouseMove = toHover;
     b.down.OnMouseMove = toHover;

@@ -245,7 +245,7 @@ void ShowHelpTopic(const std::wstring& name) {
 
 // --- the navigator's help window ----------------------------------------------------------------
 
-static void DrawPictureButton(HDC dc, const RECT& rc, const std::wstring& caption, bool pressed) {
+static void DrawPictureButton(HDC dc, const RECT& rc, const std::wstring& caption, bool pressed, bool focused = false) {
     TRIVERTEX v[2] = {{rc.left, rc.top, 0x3000, 0x5000, 0xA000, 0}, {rc.right, rc.bottom, 0x1000, 0x2000, 0x6000, 0}};
     if (pressed) std::swap(v[0].Red, v[1].Red), std::swap(v[0].Green, v[1].Green), std::swap(v[0].Blue, v[1].Blue);
     GRADIENT_RECT g{0, 1};
@@ -260,13 +260,20 @@ static void DrawPictureButton(HDC dc, const RECT& rc, const std::wstring& captio
     ::DrawTextW(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ::SelectObject(dc, old);
     ::DeleteObject(f);
+    if (focused) {
+        RECT fr = rc;
+        ::InflateRect(&fr, -ui::Scale(4), -ui::Scale(4));
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        ::SetBkColor(dc, RGB(0, 0, 0));
+        ::DrawFocusRect(dc, &fr);
+    }
 }
 
 TfrmHelp::TwoPictureButton::TwoPictureButton(TfrmHelp& form, int top, const std::wstring& caption,
                                              const std::wstring& hint)
     : down(form, 27, top, 137, 32), up(form, 27, top, 137, 32) {
     down.OnPaint = [caption](HDC dc, const RECT& rc) { DrawPictureButton(dc, rc, caption, true); };
-    up.OnPaint = [caption](HDC dc, const RECT& rc) { DrawPictureButton(dc, rc, caption, false); };
+    up.OnPaint = [this, caption](HDC dc, const RECT& rc) { DrawPictureButton(dc, rc, caption, false, focused); };
     ::SetWindowPos(up.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     up.SetHandCursor(true);
     if (!hint.empty()) up.SetHint(hint);
@@ -290,7 +297,51 @@ TfrmHelp::TfrmHelp() : ui::Form(L"Kestrune Help", 189, 209, ui::FormStyle::Popup
     imgSupport.up.OnClick = [this] { imgSupportClick(); };
     imgExit.up.OnClick = [this] { Close(); };
     CancelButton = nullptr;
+    KeyPreview = true;
+    OnKeyDown = [this](WORD vk) { return KeyDown(vk); };
+    SetFocusedButton(0);
     OnShow = [this] { Center(); };
+}
+
+void TfrmHelp::SetFocusedButton(int index) {
+    focus_ = (index % 4 + 4) % 4;
+    for (int i = 0; i < 4; ++i) {
+        if (buttons_[i]->focused == (i == focus_)) continue;
+        buttons_[i]->focused = i == focus_;
+        buttons_[i]->up.Invalidate();
+    }
+}
+
+bool TfrmHelp::KeyDown(WORD vk) {
+    bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    switch (vk) {
+    case VK_ESCAPE:
+        Close();
+        return true;
+    case VK_TAB:
+        SetFocusedButton(focus_ + (shift ? 3 : 1));
+        return true;
+    case VK_DOWN:
+    case VK_RIGHT:
+        SetFocusedButton(focus_ + 1);
+        return true;
+    case VK_UP:
+    case VK_LEFT:
+        SetFocusedButton(focus_ + 3);
+        return true;
+    case VK_HOME:
+        SetFocusedButton(0);
+        return true;
+    case VK_END:
+        SetFocusedButton(3);
+        return true;
+    case VK_RETURN:
+    case VK_SPACE:
+        buttons_[focus_]->up.Click();
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::wstring TfrmHelp::AboutText() {

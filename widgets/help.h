@@ -41,6 +41,7 @@ public:
     TfrmHelp();
     struct TwoPictureButton {
         ui::Picture down, up;
+        bool focused = false;   // drawn with a focus frame
         TwoPictureButton(TfrmHelp& form, int top, const std::wstring& caption, const std::wstring& hint);
     };
     TwoPictureButton imgAbout{*this, 27, L"About", L"Kestrune version information"};
@@ -52,4 +53,14 @@ public:
     void imgSupportClick();
     // The about box text (product name and version).
     static std::wstring AboutText();
+    // The keyboard: the arrow keys, Tab and Shift+Tab, Home and End move between the four
+    // buttons (the first has the focus when the window opens), Enter or Space presses the one
+    // with the focus, Esc closes the window.
+    int FocusedButton() const { return focus_; }
+    void SetFocusedButton(int index);
+    bool KeyDown(WORD vk);
+
+private:
+    TwoPictureButton* buttons_[4] = {&imgAbout, &imgManual, &imgSupport, &imgExit};
+    int focus_ = 0;
 };

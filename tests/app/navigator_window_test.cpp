@@ -1,8 +1,10 @@
 // The navigator from the keyboard, and its looks under the pointer.
 #include <gtest/gtest.h>
 #include "app/Navigator.h"
+#include "tests/support/keys.h"
 #include "tests/support/testenv.h"
 #include "ui/dialogs.h"
+#include "widgets/help.h"
 
 using namespace kestest;
 
@@ -97,4 +99,89 @@ TEST(NavigatorKeyboard, BackgroundAndReleaseOutsideRestoreTheNormalLook) {
     EXPECT_TRUE(nav.imgJunk.up.Visible());
     EXPECT_EQ(nav.VisibleHint(), nullptr);
     nav.Close();
+}
+
+namespace {
+
+// Moves the pointer with a real mouse move to the centre of a picture.
+void PointAt(const ui::Picture& p) {
+    RECT r{};
+    ::GetWindowRect(p.Handle(), &r);
+    ::SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE;
+    ::SendInput(1, &in, sizeof(in));
+    DWORD until = ::GetTickCount() + 150;
+    PumpUntil([&] { return ::GetTickCount() >= until; }, 2000);
+}
+
+}  // namespace
+
+// The hint belongs to the button under the pointer as soon as the pointer is there, one move
+// of the pointer per button, never to the button it came from.
+TEST(NavigatorPointer, HintFollowsThePointerAtOnce) {
+    TfrmNav nav(NavigatorActions{});
+    nav.Show();
+    ASSERT_TRUE(BringToFront(nav.Handle()));
+    struct Step {
+        const TfrmNav::ToolButton* button;
+        const ui::Picture* hint;
+    } steps[] = {{&nav.imgJunk, &nav.imgJunk_Hint},
+                 {&nav.imgEraser, &nav.imgEraser_Hint},
+                 {&nav.imgShortCuts, &nav.imgShortcuts_Hint},
+                 {&nav.imgEraser, &nav.imgEraser_Hint},
+                 {&nav.imgSched, &nav.imgSched_Hint}};
+    for (const Step& s : steps) {
+        PointAt(s.button->up);
+        EXPECT_EQ(nav.VisibleHint(), s.hint) << testing::PrintToString(s.button->caption);
+        EXPECT_FALSE(s.button->up.Visible()) << "the hover look";
+    }
+    nav.Close();
+}
+
+// The navigator's Help pop-up from the keyboard: the arrows, Tab and Shift+Tab move between its
+// four buttons, Enter presses one, Esc closes it, also while it runs modal.
+TEST(NavigatorHelp, ArrowsTabEnterAndEscape) {
+    std::vector<std::wstring> topics;
+    ui::SetHelpHandler([&](const std::wstring& t) { topics.push_back(t); });
+    {
+        TfrmHelp help;
+        help.Show();
+        ASSERT_TRUE(BringToFront(help.Handle()));
+        EXPECT_EQ(help.FocusedButton(), 0);
+        struct Step {
+            WORD vk;
+            bool shift;
+            int focused;
+        } steps[] = {{VK_DOWN, false, 1}, {VK_TAB, false, 2}, {VK_TAB, true, 1}, {VK_UP, false, 0},
+                     {VK_UP, false, 3},   {VK_HOME, false, 0}, {VK_RIGHT, false, 1}};
+        for (const Step& s : steps) {
+            PressKey(s.vk, false, s.shift);
+            EXPECT_EQ(help.FocusedButton(), s.focused) << "key " << s.vk;
+        }
+        PressKey(VK_RETURN);   // "Manual"
+        EXPECT_EQ(topics, (std::vector<std::wstring>{L"Welcome_to_Ostrel_Kestrune"}));
+        EXPECT_FALSE(help.IsClosed());
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(help.IsClosed());
+    }
+    // Opened modal by the navigator's Help button: Esc through the modal loop ends it.
+    TfrmNav nav(NavigatorActions{});
+    nav.Show();
+    ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        ::PostMessageW(::FindWindowW(L"KestruneWindow", L"Kestrune Help"), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    // Should Esc go astray the pop-up still closes (and the test fails on the time it took).
+    UINT_PTR guard = ::SetTimer(nullptr, 0, 8000, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        ::PostMessageW(::FindWindowW(L"KestruneWindow", L"Kestrune Help"), WM_CLOSE, 0, 0);
+    });
+    DWORD start = ::GetTickCount();
+    nav.imgHelpClick();
+    EXPECT_LT(::GetTickCount() - start, 5000u);
+    ::KillTimer(nullptr, guard);
+    nav.Close();
+    ui::SetHelpHandler({});
 }
