@@ -250,6 +250,7 @@ void TfrmJunk::FormCreate() {
         RowDetails(path, size, d);
     };
     lv.ContextMenu = &pmToolFunc;
+    lv.AddShortcuts(pmDelete);   // the Remove button's menu: its keys act in the list
     lv.OnSelectionChanged = [this] { UpdateResultButtons(); };
     lv.OnDoubleClick = [this](int) { lvDblClick(); };
     lv.OnKeyDown = [this](WORD vk) {
@@ -360,7 +361,8 @@ void TfrmJunk::BuildMenus() {
     pmToolFunc.Add(L"&Select All\tCtrl+A", [this] { lv.SelectAll(true); UpdateResultButtons(); });
     pmToolFunc.OnPopup = [this] {
         int n = lv.SelectedCount();
-        pmToolFunc[0].enabled = pmToolFunc[3].enabled = n >= 1;
+        pmToolFunc[0].enabled = n >= 1;
+        pmToolFunc[3].enabled = lv.Count() > 0;
         pmToolFunc[1].enabled = pmToolFunc[2].enabled = n == 1;
     };
 }

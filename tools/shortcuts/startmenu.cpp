@@ -140,6 +140,9 @@ void TfrmStartMenu::FormCreate() {
     lvLinks.SetFillColumn(2);
     lvLinks.SetPathColumn(2);
     lvLinks.ContextMenu = &pmLinks;
+    // The tool bar buttons' menus act on the list's rows: their keys work in the list.
+    lvLinks.AddShortcuts(pmRemove);
+    lvLinks.AddShortcuts(pmFind);
     lvLinks.OnColumnClick = [this](int column) { lvLinksColumnClick(column); };
     lvLinks.OnSelectionChanged = [this] { lvLinksChange(); };
     lvLinks.OnDoubleClick = [this](int) {
