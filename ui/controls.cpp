@@ -34,8 +34,10 @@ bool Button::HandleReturnKey() {
 }
 
 // --- CheckBox ---------------------------------------------------------------------------------
-CheckBox::CheckBox(Container& parent, int x, int y, int w, int h, const std::wstring& caption) {
-    Create(&parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, w, h);
+CheckBox::CheckBox(Container& parent, int x, int y, int w, int h, const std::wstring& caption,
+                   CheckBoxOptions options) {
+    Create(&parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP | (options.wrap ? BS_MULTILINE : 0), 0, x, y, w,
+           h);
 }
 
 bool CheckBox::Checked() const {

@@ -187,6 +187,31 @@ int ListView::AddColumn(const std::wstring& caption, int width, bool rightAlign)
     return static_cast<int>(::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(&col)));
 }
 
+void ListView::DeleteColumn(int column) {
+    if (column < 0 || column >= ColumnCount()) return;
+    ::SendMessageW(hwnd_, LVM_DELETECOLUMN, static_cast<WPARAM>(column), 0);
+    for (Row& row : rows_) {
+        size_t start = 0;
+        for (int c = 0; c < column && start != std::wstring::npos; ++c) {
+            start = row.cells.find(L'\0', start);
+            if (start != std::wstring::npos) ++start;
+        }
+        if (start != std::wstring::npos && start < row.cells.size()) {
+            size_t end = row.cells.find(L'\0', start);
+            row.cells.erase(start, end == std::wstring::npos ? std::wstring::npos : end - start + 1);
+        }
+        unsigned below = row.callbacks & ((1u << column) - 1);
+        row.callbacks = below | ((row.callbacks >> (column + 1)) << column);
+    }
+    auto shift = [column](int& c) { c = c == column ? -1 : c > column ? c - 1 : c; };
+    shift(fillColumn_);
+    shift(pathColumn_);
+    if (sortColumn_ == column) sortColumn_ = -1;
+    else if (sortColumn_ > column) --sortColumn_;
+    Resized();
+    if (options_.ownerData && hwnd_) ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 int ListView::ColumnCount() const {
     HWND header = ListView_GetHeader(hwnd_);
     return header ? Header_GetItemCount(header) : 0;

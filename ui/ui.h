@@ -306,9 +306,12 @@ public:
     bool HandleReturnKey() override;
 };
 
+struct CheckBoxOptions {
+    bool wrap = false;   // a caption longer than the width goes on in further lines (give it the height)
+};
 class CheckBox : public Control {
 public:
-    CheckBox(Container& parent, int x, int y, int w, int h, const std::wstring& caption);
+    CheckBox(Container& parent, int x, int y, int w, int h, const std::wstring& caption, CheckBoxOptions options = {});
     bool Checked() const;
     void SetChecked(bool checked);       // does not fire OnClick
     std::function<void()> OnClick;       // after the state changed
@@ -511,6 +514,8 @@ public:
     ListView(Container& parent, int x, int y, int w, int h, ListViewOptions options = {});
 
     int AddColumn(const std::wstring& caption, int width, bool rightAlign = false);
+    // Takes a column and its texts away; the columns after it move one place to the left.
+    void DeleteColumn(int column);
     int ColumnCount() const;
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;

@@ -496,6 +496,73 @@ TEST(StartMenuWindow, OptionsDrivesSortAndHelp) {
     EXPECT_TRUE(static_cast<bool>(DefaultNavigatorActions().shortcuts));
 }
 
+// The search adds its column of new targets; a new scan's rows have none, and the list shows
+// the columns it opened with, the location again taking the room the others leave.
+TEST(StartMenuWindow, ANewScanListsWithoutTheLastSearchsColumn) {
+    ShortcutEnv env;
+    env.Fixture();
+    TfrmStartMenu f;
+    std::vector<std::wstring> opened;
+    for (int c = 0; c < f.lvLinks.ColumnCount(); ++c) opened.push_back(f.lvLinks.ColumnCaption(c));
+    ShortcutEnv::ScanAndFind(f);
+    ASSERT_EQ(f.lvLinks.ColumnCount(), 5);
+    EXPECT_EQ(f.lvLinks.ColumnCaption(4), L"Possible New Target Location");
+    int row = ShortcutEnv::Row(f, L"Editor");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(f.lvLinks.ItemText(row, 4), L"X:\\Apps\\Editor 2\\editor.exe");
+
+    f.cmdGo.Click();
+    std::vector<std::wstring> now;
+    for (int c = 0; c < f.lvLinks.ColumnCount(); ++c) now.push_back(f.lvLinks.ColumnCaption(c));
+    EXPECT_EQ(now, opened);
+    row = ShortcutEnv::Row(f, L"Editor");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(f.lvLinks.ItemText(row, 3), L"Text editor");
+    EXPECT_EQ(f.lvLinks.ItemText(row, 4), L"");
+    RECT client{};
+    ::GetClientRect(f.lvLinks.Handle(), &client);
+    int total = 0;
+    for (int c = 0; c < f.lvLinks.ColumnCount(); ++c) total += ListView_GetColumnWidth(f.lvLinks.Handle(), c);
+    EXPECT_GE(total, client.right - client.left - ::GetSystemMetrics(SM_CXVSCROLL) - 2) << "the location fills the list";
+    f.FindMoved();   // and the search brings its column back
+    EXPECT_EQ(f.lvLinks.ColumnCount(), 5);
+    f.Close();
+}
+
+// Every option of both pages shows its whole caption inside the page.
+TEST(StartMenuWindow, EveryOptionFitsItsPage) {
+    ShortcutEnv env;
+    TfrmStartMenu f;
+    for (ui::TabPage* page : {&f.TabSheet1, &f.TabSheet2}) {
+        RECT pageRect{};
+        ::GetClientRect(page->Handle(), &pageRect);
+        for (HWND c = ::GetWindow(page->Handle(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            wchar_t cls[32] = L"";
+            ::GetClassNameW(c, cls, 32);
+            LONG_PTR style = ::GetWindowLongPtrW(c, GWL_STYLE);
+            LONG_PTR kind = style & BS_TYPEMASK;
+            if (::lstrcmpiW(cls, L"Button") != 0 || (kind != BS_AUTOCHECKBOX && kind != BS_AUTORADIOBUTTON)) continue;
+            wchar_t text[256] = L"";
+            ::GetWindowTextW(c, text, 256);
+            RECT r{};
+            ::GetWindowRect(c, &r);
+            ::MapWindowPoints(nullptr, page->Handle(), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, pageRect.right) << testing::PrintToString(std::wstring(text));
+            // The caption beside the box, wrapped where the control wraps.
+            HDC dc = ::GetDC(c);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(c, WM_GETFONT, 0, 0)));
+            int room = (r.right - r.left) - ::GetSystemMetrics(SM_CXMENUCHECK) - ui::Scale(4);
+            RECT need{0, 0, room, 0};
+            ::DrawTextW(dc, text, -1, &need, DT_CALCRECT | ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
+            ::SelectObject(dc, old);
+            ::ReleaseDC(c, dc);
+            EXPECT_LE(need.right, room) << testing::PrintToString(std::wstring(text));
+            EXPECT_LE(need.bottom, r.bottom - r.top) << testing::PrintToString(std::wstring(text));
+        }
+    }
+    f.Close();
+}
+
 TEST(StartMenuWindow, Showcase) {
     wchar_t name[32] = L"";
     if (!::GetEnvironmentVariableW(L"KES_SHOW", name, 32) || std::wstring(name) != L"shortcuts")
@@ -524,10 +591,13 @@ TEST(StartMenuWindow, Showcase) {
     ::SetWindowPos(f.Handle(), nullptr, 0, 0, 1150, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);   // room for every column
     f.Center();
     // KES_SHOW_PAGE=fixed shows the list after "Fix All": the uncertain rows are still there;
-    // KES_SHOW_PAGE=removal shows the Removal page.
+    // KES_SHOW_PAGE=removal shows the Removal page; KES_SHOW_PAGE=startmenu the options of
+    // "Only scan Start Menu"; KES_SHOW_PAGE=rescan the list of a new scan after the search.
     wchar_t page[16] = L"";
     if (::GetEnvironmentVariableW(L"KES_SHOW_PAGE", page, 16) && std::wstring(page) == L"fixed") f.mnuFixall.Click();
     if (std::wstring(page) == L"removal") f.PageControl1.SetActivePage(f.TabSheet2);
+    if (std::wstring(page) == L"startmenu") f.cbStartMenu.Click();
+    if (std::wstring(page) == L"rescan") f.cmdGoClick();
     SizeForShowcase(f.Handle());
     f.lvLinks.EnsureVisible(f.lvLinks.Count() - 1);   // the two shortcuts of one name
     PumpUntil([] { return false; }, 6000);

@@ -15,6 +15,8 @@ namespace {
 constexpr const wchar_t* kGoHint = L"Begin scanning for invalid shortcuts";
 constexpr const wchar_t* kStopHint = L"Abort the current scan (may take a moment)";
 constexpr int kW = 700, kH = 540, kPcW = 580, kPcH = 200;
+// The result list's columns as the window opens: name, target, location, link description.
+constexpr int kLinkColumnWidths[4] = {110, 150, 220, 100};
 
 ui::ListViewOptions LinkListOptions() {
     ui::ListViewOptions o;
@@ -38,7 +40,8 @@ TfrmStartMenu::TfrmStartMenu()
       lblDrives(TabSheet1, 8, 6, 560, 16, L"Check the boxes of the drive(s) you wish to scan."),
       DiskListView1(TabSheet1, 8, 24, 240, 104, TDiskListView::CheckedOptions(), L"Select drives to scan"),
       cbStartMenu(TabSheet1, 262, 26, 300, 20, L"&Only scan Start Menu"),
-      cbCleanAfter(TabSheet1, 278, 50, 290, 20, L"&Remove empty Start Menu groups after cleaning"),
+      // Under the option it belongs to, in two lines: one is wider than the room left of the page edge.
+      cbCleanAfter(TabSheet1, 278, 48, 284, 32, L"&Remove empty Start Menu groups after cleaning", {.wrap = true}),
       cbAutoFind(TabSheet1, 8, 136, 550, 20, L"&Automatically scan for moved shortcut targets"),
       cbExclude(TabSheet1, 8, 158, 550, 20, L"&Exclude shortcuts with targets referring to CDROM or network drives"),
       Removal(TabSheet2, 8, 6, 556,
@@ -132,10 +135,10 @@ void TfrmStartMenu::FormCreate() {
 
     // The result list.
     lvLinks.SetSmallImages(common.ilCommon16.Handle());
-    lvLinks.AddColumn(L"Name", 110);
-    lvLinks.AddColumn(L"Target", 150);
-    lvLinks.AddColumn(L"Location", 220);
-    lvLinks.AddColumn(L"Link Description", 100);
+    lvLinks.AddColumn(L"Name", kLinkColumnWidths[0]);
+    lvLinks.AddColumn(L"Target", kLinkColumnWidths[1]);
+    lvLinks.AddColumn(L"Location", kLinkColumnWidths[2]);
+    lvLinks.AddColumn(L"Link Description", kLinkColumnWidths[3]);
     // The shortcut file's path: the room the others leave, shortened in its middle.
     lvLinks.SetFillColumn(2);
     lvLinks.SetPathColumn(2);
@@ -272,6 +275,12 @@ void TfrmStartMenu::cmdGoClick() {
     lvLinks.Clear();
     rows_.clear();
     scanned_.clear();
+    // A new scan's rows have no search results yet: the list looks as the window opened.
+    if (lvLinks.ColumnCount() > 4) {
+        while (lvLinks.ColumnCount() > 4) lvLinks.DeleteColumn(4);
+        for (int c = 0; c < 4; ++c) lvLinks.SetColumnWidth(c, kLinkColumnWidths[c]);
+        lvLinks.SetFillColumn(2);
+    }
     const std::wstring drives = DiskListView1.GetSelectedDrives();
     pg().SetRange(0, std::max<int>(1, static_cast<int>(drives.size())));
     pg().SetPosition(0);
