@@ -155,6 +155,14 @@ TEST(ToolKeys, AfterARealConfirmationTheListHasTheFocus) {
     EXPECT_EQ(::GetFocus(), o.list->Handle());
     PressKey('A', true);
     EXPECT_EQ(o.list->SelectedCount(), 3);
+    // Confirmed: the files go and the list keeps the focus for the next key.
+    o.list->SelectAll(false);
+    o.list->SetSelected(0, true);
+    AnswerNextBox(IDYES);
+    PressKey(VK_DELETE);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(o.list->Count(), 2);
+    EXPECT_EQ(::GetFocus(), o.list->Handle());
     o.form->Close();
     ui::SetDialogAnswerer(none);
 }
