@@ -1,4 +1,5 @@
 #include "widgets/help.h"
+#include <algorithm>
 #include <memory>
 #include "core/common.h"
 #include "core/paths.h"
@@ -260,12 +261,15 @@ static void DrawPictureButton(HDC dc, const RECT& rc, const std::wstring& captio
     ::DrawTextW(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ::SelectObject(dc, old);
     ::DeleteObject(f);
-    if (focused) {
+    if (focused) {   // the keyboard's button: a gold frame inside the edge
         RECT fr = rc;
-        ::InflateRect(&fr, -ui::Scale(4), -ui::Scale(4));
-        ::SetTextColor(dc, RGB(255, 255, 255));
-        ::SetBkColor(dc, RGB(0, 0, 0));
-        ::DrawFocusRect(dc, &fr);
+        ::InflateRect(&fr, -ui::Scale(3), -ui::Scale(3));
+        HBRUSH gold = ::CreateSolidBrush(RGB(250, 196, 60));
+        for (int i = 0; i < std::max(1, ui::Scale(2)); ++i) {
+            ::FrameRect(dc, &fr, gold);
+            ::InflateRect(&fr, -1, -1);
+        }
+        ::DeleteObject(gold);
     }
 }
 
@@ -275,6 +279,10 @@ TfrmHelp::TwoPictureButton::TwoPictureButton(TfrmHelp& form, int top, const std:
     down.OnPaint = [caption](HDC dc, const RECT& rc) { DrawPictureButton(dc, rc, caption, true); };
     up.OnPaint = [this, caption](HDC dc, const RECT& rc) { DrawPictureButton(dc, rc, caption, false, focused); };
     ::SetWindowPos(up.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The pressed look below leaves the normal look above it alone: without the clipping it
+    // painted over it whenever both were drawn, and the focus frame never showed.
+    HWND below = down.Handle();
+    ::SetWindowLongPtrW(below, GWL_STYLE, ::GetWindowLongPtrW(below, GWL_STYLE) | WS_CLIPSIBLINGS);
     up.SetHandCursor(true);
     if (!hint.empty()) up.SetHint(hint);
     up.OnMouseDown = [this] { up.SetVisible(false); };
