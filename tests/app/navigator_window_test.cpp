@@ -122,6 +122,7 @@ void PointAt(const ui::Picture& p) {
 // of the pointer per button, never to the button it came from.
 TEST(NavigatorPointer, HintFollowsThePointerAtOnce) {
     TfrmNav nav(NavigatorActions{});
+    nav.SetStayOnTop(true);   // the real pointer reaches the window on top at its place
     nav.Show();
     ASSERT_TRUE(BringToFront(nav.Handle()));
     struct Step {

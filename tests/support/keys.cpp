@@ -1,5 +1,7 @@
 #include "tests/support/keys.h"
-#include <vector>
+#include <initializer_list>
+#include <iterator>
+#include <algorithm>
 #include "core/pump.h"
 #include "tests/support/testenv.h"
 
@@ -8,40 +10,40 @@ namespace kestest {
 bool BringToFront(HWND window) {
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
-    bool front = PumpUntil([&] { return ::GetForegroundWindow() == window; }, 3000);
+    ::SetActiveWindow(window);
+    bool active = PumpUntil([&] { return ::GetActiveWindow() == window; }, 3000);
     PumpPending();
-    return front;
+    return active;
 }
 
 void PressKey(WORD vk, bool ctrl, bool shift, bool alt) {
-    std::vector<INPUT> in;
-    auto add = [&](WORD key, bool up) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = key;
-        i.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        if (key == VK_DELETE || key == VK_INSERT || key == VK_HOME || key == VK_END || key == VK_PRIOR ||
-            key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN))
-            i.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        in.push_back(i);
+    // The modifiers are held in this thread's key state (GetKeyState answers from it); the key
+    // goes to the control with this thread's focus. Unlike keys put into the system's input
+    // queue, these do not depend on which program's window is in front.
+    BYTE saved[256] = {}, state[256] = {};
+    ::GetKeyboardState(saved);
+    std::copy(std::begin(saved), std::end(saved), std::begin(state));
+    auto hold = [&state](std::initializer_list<int> keys, bool down) {
+        for (int k : keys) state[k] = down ? 0x80 : 0;
     };
-    if (ctrl) add(VK_CONTROL, false);
-    if (shift) add(VK_SHIFT, false);
-    if (alt) add(VK_MENU, false);
-    add(vk, false);
-    add(vk, true);
-    if (alt) add(VK_MENU, true);
-    if (shift) add(VK_SHIFT, true);
-    if (ctrl) add(VK_CONTROL, true);
-    ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-    // Through the program's own loop (its keyboard handling), for long enough that every
-    // message the presses make was handled.
-    DWORD until = ::GetTickCount() + 150;
-    while (::GetTickCount() < until) {
-        PumpMessages();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    hold({VK_CONTROL, VK_LCONTROL}, ctrl);
+    hold({VK_SHIFT, VK_LSHIFT}, shift);
+    hold({VK_MENU, VK_LMENU}, alt);
+    ::SetKeyboardState(state);
+    bool extended = vk == VK_DELETE || vk == VK_INSERT || vk == VK_HOME || vk == VK_END || vk == VK_PRIOR ||
+                    vk == VK_NEXT || (vk >= VK_LEFT && vk <= VK_DOWN);
+    LPARAM lp = 1 | (static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | (extended ? 1 << 24 : 0) |
+                (alt ? 1 << 29 : 0);
+    auto send = [&](UINT msg, LPARAM l) {
+        HWND target = ::GetFocus();
+        if (!target) target = ::GetActiveWindow();
+        ::PostMessageW(target, msg, vk, l);
+        // Through the program's own loop (its keyboard handling) until nothing is left.
+        for (int i = 0; i < 5; ++i) PumpMessages();
+    };
+    send(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, lp);
+    send(alt ? WM_SYSKEYUP : WM_KEYUP, lp | (1 << 30) | (static_cast<LPARAM>(1) << 31));
+    ::SetKeyboardState(saved);
 }
 
 namespace {

@@ -1,16 +1,18 @@
-// Real key presses for tests of shown windows: the keys go through the system's input queue to
-// the window with the focus, so they take the same route as the user's keys.
+// Key presses for tests of shown windows: a key message for the control with the focus, with
+// the modifiers held in the thread's key state, taken through the program's own message loop
+// (its keyboard handling, then the control), as the user's keys are.
 #pragma once
 #include <windows.h>
 
 namespace kestest {
 
-// Shows nothing itself: brings a shown top-level window to the front and waits until it is
-// the foreground window. False when it did not get there in time.
+// Shows a top-level window, brings it to the front and waits until it is this thread's active
+// window (whether another program's window is in front does not matter to PressKey). False when
+// it did not get there in time.
 bool BringToFront(HWND window);
 
-// Presses and releases a key with the modifiers held, then pumps through the program's own
-// message handling (PumpMessages) until the messages it made were handled.
+// Presses and releases a key with the modifiers held (Alt makes it a system key), each pumped
+// through PumpMessages until handled.
 void PressKey(WORD vk, bool ctrl = false, bool shift = false, bool alt = false);
 
 // Answers the next real message box or common dialog of this thread by sending it the command
