@@ -605,11 +605,14 @@ bool PopupMenu::PressShortcut(const ShortcutKey& key) {
 
 namespace {
 WORD NamedKey(const std::wstring& name) {
-    static const struct { const wchar_t* name; WORD vk; } kKeys[] = {
-        {L"DEL", VK_DELETE},   {L"DELETE", VK_DELETE}, {L"INS", VK_INSERT}, {L"INSERT", VK_INSERT},
-        {L"ENTER", VK_RETURN}, {L"RETURN", VK_RETURN}, {L"ESC", VK_ESCAPE}, {L"TAB", VK_TAB},
-        {L"SPACE", VK_SPACE},  {L"HOME", VK_HOME},     {L"END", VK_END},    {L"PGUP", VK_PRIOR},
-        {L"PGDN", VK_NEXT},    {L"UP", VK_UP},         {L"DOWN", VK_DOWN},  {L"LEFT", VK_LEFT},
+    static const struct {
+        const wchar_t* name;
+        WORD vk;
+    } kKeys[] = {
+        {L"DEL", VK_DELETE},   {L"DELETE", VK_DELETE}, {L"INS", VK_INSERT},     {L"INSERT", VK_INSERT},
+        {L"ENTER", VK_RETURN}, {L"RETURN", VK_RETURN}, {L"ESC", VK_ESCAPE},     {L"TAB", VK_TAB},
+        {L"SPACE", VK_SPACE},  {L"HOME", VK_HOME},     {L"END", VK_END},        {L"PGUP", VK_PRIOR},
+        {L"PGDN", VK_NEXT},    {L"UP", VK_UP},         {L"DOWN", VK_DOWN},      {L"LEFT", VK_LEFT},
         {L"RIGHT", VK_RIGHT},  {L"BKSP", VK_BACK},     {L"BACKSPACE", VK_BACK},
     };
     if (name.size() == 1 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'0' && name[0] <= L'9')))

@@ -809,12 +809,18 @@ bool Form::PreTranslate(MSG& msg) {
             if (focus && ::IsChild(hwnd_, focus))
                 for (HWND h = focus; h && h != hwnd_; h = ::GetParent(h))
                     if (turn(h)) return true;
-            struct Find { decltype(turn)* turn; bool done; } find{&turn, false};
-            ::EnumChildWindows(hwnd_, [](HWND child, LPARAM lp) -> BOOL {
-                auto* f = reinterpret_cast<Find*>(lp);
-                if (::IsWindowVisible(child)) f->done = (*f->turn)(child);
-                return f->done ? FALSE : TRUE;
-            }, reinterpret_cast<LPARAM>(&find));
+            struct Find {
+                decltype(turn)* turn;
+                bool done;
+            } find{&turn, false};
+            ::EnumChildWindows(
+                hwnd_,
+                [](HWND child, LPARAM lp) -> BOOL {
+                    auto* f = reinterpret_cast<Find*>(lp);
+                    if (::IsWindowVisible(child)) f->done = (*f->turn)(child);
+                    return f->done ? FALSE : TRUE;
+                },
+                reinterpret_cast<LPARAM>(&find));
             if (find.done) return true;
         }
         if (msg.message == WM_KEYDOWN && KeyPreview && OnKeyDown) {
@@ -840,11 +846,14 @@ bool Form::PreTranslate(MSG& msg) {
         // Tab and Shift+Tab: the next tab stop in the dialog order, page controls included
         // (the dialog manager walks into a window that holds controls and never stops on it).
         if (vk == VK_TAB && !key.ctrl) {
-            UINT code = focus ? static_cast<UINT>(::SendMessageW(focus, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&msg))) : 0;
+            UINT code = focus ? static_cast<UINT>(
+                                    ::SendMessageW(focus, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&msg)))
+                              : 0;
             if (!(code & (DLGC_WANTTAB | DLGC_WANTMESSAGE))) {
                 HWND next = detail::NextTabStop(hwnd_, focus && ::IsChild(hwnd_, focus) ? focus : hwnd_, key.shift);
                 if (next) {
-                    if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessageW(next, EM_SETSEL, 0, -1);
+                    if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                        ::SendMessageW(next, EM_SETSEL, 0, -1);
                     ::SetFocus(next);
                 }
                 return true;

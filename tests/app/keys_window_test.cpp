@@ -87,11 +87,11 @@ TEST(ToolKeys, EveryMenuKeyActsInItsWindow) {
     struct Case {
         const char* window;
         std::function<Opened()> open;
-        const wchar_t* key;                       // as the menu caption names it
-        bool selectFirst;                          // a row selected before the key
-        ui::DialogRequest::Kind kind;              // the dialog the command opens ...
-        const wchar_t* text;                       // ... with this text (empty: no dialog)
-        int selectedAfter = -1;                    // or the rows selected afterwards
+        const wchar_t* key;             // as the menu caption names it
+        bool selectFirst;               // a row selected before the key
+        ui::DialogRequest::Kind kind;   // the dialog the command opens ...
+        const wchar_t* text;            // ... with this text (empty: no dialog)
+        int selectedAfter = -1;         // or the rows selected afterwards
     } cases[] = {
         {"junk results", [] { return OpenJunk(JunkResults); }, L"Ctrl+A", false, {}, L"", 3},
         {"junk results", [] { return OpenJunk(JunkResults); }, L"Del", true, ui::DialogRequest::Message,

@@ -155,7 +155,7 @@ TEST(NavigatorHelp, ArrowsTabEnterAndEscape) {
             WORD vk;
             bool shift;
             int focused;
-        } steps[] = {{VK_DOWN, false, 1}, {VK_TAB, false, 2}, {VK_TAB, true, 1}, {VK_UP, false, 0},
+        } steps[] = {{VK_DOWN, false, 1}, {VK_TAB, false, 2},  {VK_TAB, true, 1},   {VK_UP, false, 0},
                      {VK_UP, false, 3},   {VK_HOME, false, 0}, {VK_RIGHT, false, 1}};
         for (const Step& s : steps) {
             PressKey(s.vk, false, s.shift);

@@ -523,7 +523,8 @@ TEST(StartMenuWindow, ANewScanListsWithoutTheLastSearchsColumn) {
     ::GetClientRect(f.lvLinks.Handle(), &client);
     int total = 0;
     for (int c = 0; c < f.lvLinks.ColumnCount(); ++c) total += ListView_GetColumnWidth(f.lvLinks.Handle(), c);
-    EXPECT_GE(total, client.right - client.left - ::GetSystemMetrics(SM_CXVSCROLL) - 2) << "the location fills the list";
+    EXPECT_GE(total, client.right - client.left - ::GetSystemMetrics(SM_CXVSCROLL) - 2)
+        << "the location fills the list";
     f.FindMoved();   // and the search brings its column back
     EXPECT_EQ(f.lvLinks.ColumnCount(), 5);
     f.Close();

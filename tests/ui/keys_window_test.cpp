@@ -29,7 +29,8 @@ TEST(Keys, CaptionsNameTheirShortcutKeys) {
         {L"x\tF13", {}},
         {L"x\tCtrl+AB", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::ShortcutOfCaption(c.caption), c.key) << testing::PrintToString(std::wstring(c.caption));
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::ShortcutOfCaption(c.caption), c.key) << testing::PrintToString(std::wstring(c.caption));
 }
 
 struct ListsForm : ui::Form {
@@ -60,24 +61,24 @@ TEST(Keys, MenuShortcutsActInTheListWhoseMenuNamesThem) {
     f.Show();
     ASSERT_TRUE(kestest::BringToFront(f.Handle()));
     f.lvA.SetFocus();
-    PressKey(VK_DELETE);                       // nothing selected: the item is disabled
+    PressKey(VK_DELETE);   // nothing selected: the item is disabled
     EXPECT_EQ(f.removed, 0);
     PressKey('A', true);
     EXPECT_EQ(f.lvA.SelectedCount(), 3);
     PressKey(VK_DELETE);
     EXPECT_EQ(f.removed, 1);
-    PressKey('A', true, true);                 // Ctrl+Shift+A is another key
+    PressKey('A', true, true);   // Ctrl+Shift+A is another key
     EXPECT_EQ(f.added, 0);
 
     f.lvB.SetFocus();
-    PressKey('A', true);                       // the same key means Add in the other list
+    PressKey('A', true);   // the same key means Add in the other list
     EXPECT_EQ(f.added, 1);
     EXPECT_EQ(f.lvB.SelectedCount(), 0);
     PressKey(VK_DELETE, true, true);
     EXPECT_EQ(f.removedAll, 1);
     EXPECT_EQ(f.removed, 1);
 
-    f.ed.SetFocus();                           // in the edit only the form's own keys act
+    f.ed.SetFocus();   // in the edit only the form's own keys act
     PressKey('A', true);
     PressKey(VK_F5);
     EXPECT_EQ(f.added, 1);
