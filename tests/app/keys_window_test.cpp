@@ -10,6 +10,7 @@
 #include "tests/support/testenv.h"
 #include "tools/junk/junk.h"
 #include "tools/shortcuts/startmenu.h"
+#include "tools/startup/startup.h"
 #include "ui/dialogs.h"
 #include "widgets/Hint.h"
 
@@ -18,7 +19,7 @@ using namespace kestest;
 namespace {
 
 struct KeysEnv {
-    ScratchRegistry reg;
+    ScratchRegistry reg{true};
     ScratchFolder logs;
     ExtraDrive x{L'X'};
     std::wstring oldTmp;
@@ -37,6 +38,10 @@ struct KeysEnv {
         ::CreateDirectoryW(L"X:\\Links", nullptr);
         MakeShortcut(L"X:\\Links\\Gone.lnk", L"X:\\Old Apps\\gone.exe");
         MakeShortcut(L"X:\\Links\\Lost.lnk", L"X:\\Old Apps\\lost.exe");
+        logs.MakeDir(L"StartUp");
+        RegKey run = OpenKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", true);
+        SetString(run.get(), L"Agent", L"C:\\agent.exe -tray");
+        SetString(run.get(), L"Updater", L"C:\\upd.exe");
     }
     ~KeysEnv() {
         ::SetEnvironmentVariableW(L"TMP", oldTmp.c_str());
@@ -74,6 +79,14 @@ Opened OpenShortcuts() {
     return {std::move(f), list};
 }
 
+Opened OpenStartup(const KeysEnv& env) {
+    StartupConfig c = StartupConfig::Standard(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, env.logs / L"win.ini",
+                                              env.logs / L"StartUp", env.logs / L"StartUp\\Disabled");
+    auto f = std::make_unique<TfrmStartup>(c);
+    ui::ListView* list = &f->lv;
+    return {std::move(f), list};
+}
+
 ui::ListView& JunkResults(TfrmJunk& f) { return f.lv; }
 ui::ListView& JunkTypes(TfrmJunk& f) { return f.lvScan; }
 
@@ -92,6 +105,7 @@ TEST(ToolKeys, EveryMenuKeyActsInItsWindow) {
         ui::DialogRequest::Kind kind;   // the dialog the command opens ...
         const wchar_t* text;            // ... with this text (empty: no dialog)
         int selectedAfter = -1;         // or the rows selected afterwards
+        const wchar_t* firstRowAfter = nullptr;   // or the first row's first column afterwards
     } cases[] = {
         {"junk results", [] { return OpenJunk(JunkResults); }, L"Ctrl+A", false, {}, L"", 3},
         {"junk results", [] { return OpenJunk(JunkResults); }, L"Del", true, ui::DialogRequest::Message,
@@ -105,6 +119,9 @@ TEST(ToolKeys, EveryMenuKeyActsInItsWindow) {
         {"shortcuts", OpenShortcuts, L"Ctrl+Shift+Del", false, ui::DialogRequest::Message,
          L"Are you sure you wish to remove all of the displayed shortcuts?"},
         {"shortcuts", OpenShortcuts, L"Enter", true, ui::DialogRequest::File, L"*.*"},
+        {"startup", [&env] { return OpenStartup(env); }, L"Del", true, ui::DialogRequest::Message,
+         L"Are you sure you want to delete the selected item(s)?\r\n\r\nThis action cannot be undone."},
+        {"startup", [&env] { return OpenStartup(env); }, L"Ctrl+D", true, {}, L"", -1, L"Disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + Narrow(c.key));
@@ -130,6 +147,7 @@ TEST(ToolKeys, EveryMenuKeyActsInItsWindow) {
             EXPECT_EQ(dialogs.Count(), 0u);
         }
         if (c.selectedAfter >= 0) EXPECT_EQ(o.list->SelectedCount(), c.selectedAfter);
+        if (c.firstRowAfter) EXPECT_EQ(o.list->ItemText(0, 0), c.firstRowAfter);
         EXPECT_EQ(o.list->Count(), rows) << "nothing removed";
         EXPECT_EQ(::GetFocus(), o.list->Handle()) << "the focus stays in the list";
         o.form->Close();
