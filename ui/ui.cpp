@@ -22,6 +22,7 @@ int g_dpi = 0;
 UINT g_nextId = 1000;
 HFONT g_font = nullptr;
 const wchar_t* const kTipProp = L"KesTooltip";
+const wchar_t* const kFocusWhileDisabledProp = L"KesFocusWhileDisabled";
 
 std::wstring Widen(const char* s) { return s ? FromAnsi(s, std::strlen(s)) : std::wstring(); }
 
@@ -485,7 +486,24 @@ void Form::SetVisible(bool visible) {
 
 void Control::SetEnabled(bool enabled) {
     if (!hwnd_) return;
+    // A control disabled while it has the focus (a list during a scan) leaves the focus nowhere;
+    // the window remembers it and gives it back when the control is enabled again, unless the
+    // focus went somewhere else meanwhile.
+    HWND root = ::GetAncestor(hwnd_, GA_ROOT);
+    HWND focus = ::GetFocus();
+    if (!enabled && root && focus && (focus == hwnd_ || ::IsChild(hwnd_, focus)))
+        ::SetPropW(root, kFocusWhileDisabledProp, focus);
     ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+    if (enabled && root) {
+        HWND kept = static_cast<HWND>(::GetPropW(root, kFocusWhileDisabledProp));
+        if (kept && (kept == hwnd_ || ::IsChild(hwnd_, kept))) {
+            ::RemovePropW(root, kFocusWhileDisabledProp);
+            HWND now = ::GetFocus();
+            if ((!now || now == root) && ::GetActiveWindow() == root && ::IsWindowVisible(kept) &&
+                ::IsWindowEnabled(kept))
+                ::SetFocus(kept);
+        }
+    }
     StateChanged();
 }
 
@@ -964,6 +982,7 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_NCDESTROY:
+        ::RemovePropW(hwnd, kFocusWhileDisabledProp);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         hwnd_ = nullptr;
         if (!closed_) {   // destroyed from outside (end of session): treat as closed

@@ -190,4 +190,28 @@ TEST(Focus, BackOnTheListAfterRealBoxesAndModalForms) {
     ui::SetDialogAnswerer(none);
 }
 
+// A list disabled while it has the focus (as during a scan) has it again when it is enabled,
+// unless the user put the focus elsewhere meanwhile.
+TEST(Focus, BackOnAListThatWasDisabledWhileItHadIt) {
+    ListsForm f;
+    f.Show();
+    ASSERT_TRUE(kestest::BringToFront(f.Handle()));
+    f.lvB.SetFocus();
+    f.lvB.SetEnabled(false);
+    EXPECT_NE(::GetFocus(), f.lvB.Handle());
+    f.lvB.SetEnabled(true);
+    EXPECT_EQ(::GetFocus(), f.lvB.Handle());
+    PressKey('A', true);
+    EXPECT_EQ(f.added, 1);
+
+    f.lvB.SetEnabled(false);
+    f.ed.SetFocus();   // moved on purpose: stays there
+    f.lvB.SetEnabled(true);
+    EXPECT_EQ(::GetFocus(), f.ed.Handle());
+    f.lvA.SetEnabled(false);   // a control without the focus changes nothing
+    f.lvA.SetEnabled(true);
+    EXPECT_EQ(::GetFocus(), f.ed.Handle());
+    f.Close();
+}
+
 }  // namespace
