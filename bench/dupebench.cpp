@@ -1,12 +1,19 @@
 // Times the duplicate finder's engine on a generated tree (size requirement only) and writes
 // the groups it found, one path per line and an empty line after each group:
-//   kes_dupebench ROOT GROUPS-FILE [--reps N]
+//   kes_dupebench ROOT GROUPS-FILE [--reps N] [--paired]
 // Prints: BENCH dupes <median seconds>, the group and file counts, and the peak memory of the
-// process: MEM <peak working set MB> <peak private MB>.
-//   kes_dupebench ROOT --bare [--reps N]
+// process: MEM <peak working set MB> <peak private MB>. --paired follows every run of the
+// engine with the bare pass below on the groups it found, in the same process, and prints
+// their medians and the median of the ratios (PAIRED): steadier than two separate runs on a
+// busy machine (the memory figure then counts the bare pass's listing too).
+//   kes_dupebench ROOT --bare [--groups GROUPS-FILE] [--reps N]
 // The bare platform pass, the least any duplicate finder has to ask of the system here: one
-// listing of every folder, then an open, a read of the first 4 KB and a close of every file whose
-// size another file shares. Prints: BENCH bare <median seconds>.
+// listing of every folder, then one open and one close of every file whose size another file
+// shares, with a read of its first 4 KB in between; a file that ends in a group (a path of
+// GROUPS-FILE, spelled as the engine wrote it, which is as listed here) is read in full instead,
+// since proving two files equal takes all of both: up to 4 MB a read, in the listing's order.
+// Without GROUPS-FILE only the first 4 KB of every file are read (the pass as first measured).
+// Prints: BENCH bare <median seconds>, and the time of the listing alone.
 #include <windows.h>
 #include <psapi.h>
 #include <algorithm>
@@ -15,12 +22,18 @@
 #include <cwchar>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "core/text.h"
 #include "core/winhandle.h"
 #include "tools/dupes/engine/dupesearch.h"
 
 namespace {
+
+double Median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t.empty() ? 0 : t[t.size() / 2];
+}
 
 double Seconds() {
     LARGE_INTEGER f, c;
@@ -52,53 +65,100 @@ void List(const std::wstring& folder, std::vector<Listed>& files) {
     for (const auto& s : subs) List(s, files);
 }
 
-// Answers the number of files opened.
-size_t BarePass(const std::wstring& root) {
+// The paths of a groups file (UTF-8, one path a line, empty lines between groups).
+std::unordered_set<std::wstring> GroupedPaths(const std::wstring& file) {
+    std::unordered_set<std::wstring> out;
+    FILE* fp = _wfopen(file.c_str(), L"rb");
+    if (!fp) return out;
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), fp)) > 0;) text.append(chunk, n);
+    std::fclose(fp);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) out.insert(FromUtf8(line));
+        at = end + 1;
+    }
+    return out;
+}
+
+struct BareCounts {
+    size_t opened = 0, readInFull = 0;
+    double listing = 0;   // seconds
+};
+
+BareCounts BarePass(const std::wstring& root, const std::unordered_set<std::wstring>& grouped) {
     std::vector<Listed> files;
+    const double start = Seconds();
     List(root, files);
+    BareCounts counts;
+    counts.listing = Seconds() - start;
     std::unordered_map<uint64_t, int> sizes;
     for (const auto& f : files)
         if (f.size > 0) ++sizes[f.size];
-    std::vector<char> buf(4096);
-    size_t opened = 0;
+    constexpr DWORD kHead = 4096, kChunk = 4u << 20;
+    std::vector<char> buf(grouped.empty() ? kHead : kChunk);
     for (const auto& f : files) {
         if (f.size == 0 || sizes[f.size] < 2) continue;
+        const bool full = !grouped.empty() && grouped.count(f.path) != 0;
         UniqueHandle h(::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!h.valid()) continue;
-        DWORD got = 0;
-        ::ReadFile(h.get(), buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr);
-        ++opened;
+        ++counts.opened;
+        if (!full) {
+            DWORD got = 0;
+            ::ReadFile(h.get(), buf.data(), kHead, &got, nullptr);
+            continue;
+        }
+        ++counts.readInFull;
+        for (uint64_t left = f.size; left > 0;) {
+            DWORD got = 0;
+            if (!::ReadFile(h.get(), buf.data(), static_cast<DWORD>(std::min<uint64_t>(left, kChunk)), &got, nullptr) ||
+                got == 0)
+                break;
+            left -= std::min<uint64_t>(left, got);
+        }
     }
-    return opened;
+    return counts;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kes_dupebench ROOT (GROUPS-FILE | --bare) [--reps N]\n");
+        std::fprintf(stderr, "usage: kes_dupebench ROOT (GROUPS-FILE | --bare [--groups GROUPS-FILE]) [--reps N]\n");
         return 2;
     }
     std::wstring root = argv[1], out = argv[2];
     if (!root.empty() && root.back() != L'\\') root += L'\\';
     int reps = 1;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::wstring(argv[i]) == L"--reps") reps = std::max(1, _wtoi(argv[i + 1]));
+    bool paired = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::wstring(argv[i]) == L"--reps" && i + 1 < argc) reps = std::max(1, _wtoi(argv[i + 1]));
+        if (std::wstring(argv[i]) == L"--paired") paired = true;
+    }
     if (out == L"--bare") {
-        std::vector<double> bare;
-        size_t opened = 0;
+        std::unordered_set<std::wstring> grouped;
+        for (int i = 3; i + 1 < argc; ++i)
+            if (std::wstring(argv[i]) == L"--groups") grouped = GroupedPaths(argv[i + 1]);
+        std::vector<double> bare, listings;
+        BareCounts counts;
         for (int r = 0; r < reps; ++r) {
             double a = Seconds();
-            opened = BarePass(root);
+            counts = BarePass(root, grouped);
             bare.push_back(Seconds() - a);
+            listings.push_back(counts.listing);
         }
         std::sort(bare.begin(), bare.end());
-        std::printf("bare pass opened %zu files\n", opened);
+        std::printf("bare pass opened %zu files, read %zu of them in full; listing %.3f s (median)\n", counts.opened,
+                    counts.readInFull, Median(listings));
         std::printf("BENCH bare %.3f\n", bare[bare.size() / 2]);
         return 0;
     }
-    std::vector<double> times, collectTimes;
+    std::vector<double> times, collectTimes, bareTimes, ratios;
     std::vector<DupeGroup> groups;
     size_t collected = 0;
     for (int r = 0; r < reps; ++r) {
@@ -119,6 +179,15 @@ int wmain(int argc, wchar_t** argv) {
         ::QueryPerformanceCounter(&b);
         collectTimes.push_back(static_cast<double>(m.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
         times.push_back(static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
+        if (paired) {
+            std::unordered_set<std::wstring> grouped;
+            for (const auto& g : groups)
+                for (const auto& file : g.files) grouped.insert(file.path);
+            const double s = Seconds();
+            BarePass(root, grouped);
+            bareTimes.push_back(Seconds() - s);
+            ratios.push_back(times.back() / bareTimes.back());
+        }
     }
     std::sort(times.begin(), times.end());
     size_t files = 0;
@@ -139,6 +208,9 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(collectTimes.begin(), collectTimes.end());
     std::printf("collecting %.3f s, comparing %.3f s (medians)\n", collectTimes[collectTimes.size() / 2],
                 times[times.size() / 2] - collectTimes[collectTimes.size() / 2]);
+    if (paired)
+        std::printf("PAIRED engine %.3f bare %.3f ratio %.2f (medians; each bare pass right after its engine run)\n",
+                    Median(times), Median(bareTimes), Median(ratios));
     std::printf("BENCH dupes %.3f\n", times[times.size() / 2]);
     std::printf("MEM %.1f %.1f\n", pmc.PeakWorkingSetSize / 1048576.0, pmc.PeakPagefileUsage / 1048576.0);
     return 0;

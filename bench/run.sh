@@ -2,7 +2,7 @@
 # Benchmarks on a generated tree (default 100,000 files in 5,000 folders, 5,000 of them junk)
 # and on the prefix's registry with generated values (default 50,000, a tenth naming missing files).
 #   bench/run.sh [walk|junk|registry|unattended|shortcuts|dupes|snapshot|browsers|all] [--files N] [--seed S] [--reps R] [--values N]
-#     [--memfiles M]
+#     [--memfiles M]   (--memfiles 0: no memory measure, for quick rounds)
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13
 #   junk: bare, junkscan (to bare); shellrecycle, junkremove, oldremove (to shellrecycle)
@@ -14,8 +14,9 @@
 #   dupes: the duplicate finder's engine (size requirement only) against rmlint, jdupes -r,
 #          fdupes -r and rdfind on their own tree (groups of copies, same-size files that differ
 #          early or late, 20-100 MB files, empty files, hard links); ratios are to the fastest
-#          peer; "bare" is the platform pass under Wine (listing, and opening and reading the
-#          head of every file whose size is shared), with the engine's ratio to it. The groups
+#          peer; "bare" is the platform pass under Wine (listing, opening and reading the head
+#          of every file whose size is shared, and reading in full the files that end in
+#          groups), with the engine's ratio to it. The groups
 #          are checked against jdupes -r's (hard links counted as one file), and the peak memory
 #          is measured on a second tree of M (1,000,000) files. Everything, peers included, runs
 #          on one processor (see tests/wine-env.sh).
@@ -105,9 +106,12 @@ dupes_inner() {
                  </dev/null 2>/dev/null | tr -d '\r')"
   echo "$out" | grep -v '^BENCH\|^MEM'
   local engine; engine="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
-  # The bare platform pass: listing the tree and opening and reading the head of every file whose
-  # size another shares; under Wine this alone decides how near the peers the engine can come.
-  out="$(wine "$dexe" 'U:\' --bare --reps "$KES_BENCH_REPS" </dev/null 2>/dev/null | tr -d '\r')"
+  # The bare platform pass: listing the tree, opening and reading the head of every file whose
+  # size another shares, and reading in full the files that end in groups (those the engine just
+  # wrote, checked against jdupes's below); under Wine this alone decides how near the peers the
+  # engine can come.
+  out="$(wine "$dexe" 'U:\' --bare --groups 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" \
+         </dev/null 2>/dev/null | tr -d '\r')"
   echo "$out" | grep -v '^BENCH'
   local bare; bare="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
   local t_rmlint t_jdupes t_fdupes t_rdfind
@@ -123,6 +127,7 @@ dupes_inner() {
   awk -v e="$engine" -v b="$bare" 'BEGIN { printf "RATIO dupes engine to bare pass %.2f\n", (b > 0 ? e / b : 0) }'
   python3 "$top/bench/comparegroups.py" "$work/engine.txt" "$work/jdupes.txt" 'U:\' "$tree"
   rm -f "$WINEPREFIX/dosdevices/u:"
+  [ "$KES_DUPES_MEMFILES" = 0 ] && return 0
   # Peak memory on the large tree of small files (distinct sizes: everything is collected).
   ln -sfn "$KES_DUPES_MEMTREE" "$WINEPREFIX/dosdevices/u:"
   out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine-mem.txt" | tr / '\\')" </dev/null 2>/dev/null | tr -d '\r')"
@@ -167,12 +172,14 @@ if [ "$mode" = dupes ] || [ "$mode" = all ]; then
     touch "$dtree/.ready"
   fi
   mtree="$build/bench-tree/dupes-mem-f$memfiles"
-  if [ ! -f "$mtree/.ready" ]; then
+  if [ "$memfiles" != 0 ] && [ ! -f "$mtree/.ready" ]; then
     rm -rf "$mtree"
     python3 "$top/bench/gendupes.py" "$mtree/root" "$memfiles" 1 --sparse
     touch "$mtree/.ready"
   fi
-  export KES_DUPES_TREE="$(cd "$dtree/root" && pwd)" KES_DUPES_MEMTREE="$(cd "$mtree/root" && pwd)"
+  mroot=""
+  [ "$memfiles" != 0 ] && mroot="$(cd "$mtree/root" && pwd)"
+  export KES_DUPES_TREE="$(cd "$dtree/root" && pwd)" KES_DUPES_MEMTREE="$mroot"
   export KES_DUPES_MEMFILES="$memfiles"
 fi
 

@@ -153,14 +153,21 @@ void TTreeScanner::Walk(const std::wstring& folder) {
     std::vector<std::wstring> subNames;   // name + backslash
     std::vector<FoundFile> files;
     const bool wantFiles = !upperMasks_.empty();
+    listingOpened_ = false;
+    notedFileListed_ = false;
     {
         WIN32_FIND_DATAW fd;
         FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                         nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        listingOpened_ = h.valid();
+        const int noted = static_cast<int>(NoteFileNamed.size());
         if (h.valid()) {
             std::wstring upper;
             do {
                 const DWORD a = fd.dwFileAttributes;
+                if (noted && !(a & FILE_ATTRIBUTE_DIRECTORY) && !notedFileListed_ &&
+                    ::CompareStringOrdinal(fd.cFileName, -1, NoteFileNamed.c_str(), noted, TRUE) == CSTR_EQUAL)
+                    notedFileListed_ = true;
                 if (a & FILE_ATTRIBUTE_DIRECTORY) {
                     if (fd.cFileName[0] == L'.' &&
                         (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
@@ -175,9 +182,11 @@ void TTreeScanner::Walk(const std::wstring& folder) {
                 if (!wantFiles) continue;
                 if (a & 0x8) continue;   // volume label
                 if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFiles) continue;
-                upper.assign(fd.cFileName);
-                UpperCaseInPlace(upper);
-                if (!Matches(upper)) continue;
+                if (!matchAll_) {
+                    upper.assign(fd.cFileName);
+                    UpperCaseInPlace(upper);
+                    if (!Matches(upper)) continue;
+                }
                 files.push_back({fd.cFileName, (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, a,
                                  fd.ftLastWriteTime});
             } while (::FindNextFileW(h.get(), &fd));
@@ -198,6 +207,10 @@ void TTreeScanner::Walk(const std::wstring& folder) {
         subNames.erase(std::unique(subNames.begin(), subNames.end(), same), subNames.end());
     }
 
+    if (OnDirectoryListed) {
+        fileFound_ = folder;
+        Fire(OnDirectoryListed);
+    }
     for (const auto& f : files) {
         fileFound_ = folder + f.path;
         fileSize64_ = f.size;

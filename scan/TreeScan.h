@@ -38,6 +38,7 @@ public:
 
     Event OnFileFound;        // FileFound() / FileSize() name the file
     Event OnDirectoryFound;   // a folder is about to be searched (not recursive: a subfolder was seen)
+    Event OnDirectoryListed;  // the folder being searched has been listed; its files come next
     Event OnDirectoryDone;    // a folder and everything below it is done
     Event OnSearchDone;       // the walk of Scan() has ended (also after a stop)
 
@@ -56,12 +57,18 @@ public:
     DWORD FileAttributes() const { return fileAttributes_; }
     FILETIME FileLastWrite() const { return fileLastWrite_; }
     bool SearchInProgress() const { return searchInProgress_; }
+    // In OnDirectoryListed: whether the folder could be listed, and whether its listing held a
+    // file (not a folder; hidden or not, whatever the masks) named NoteFileNamed, case ignored.
+    bool ListingOpened() const { return listingOpened_; }
+    bool NotedFileListed() const { return notedFileListed_; }
 
     // Root of the walk; empty means the current folder. Scan() stores it with a backslash.
     std::wstring InitialDirectory;
     bool Recursive = true;
     bool FindHiddenFiles = false;
     bool FindHiddenFolders = false;
+    // A file name each listing looks out for (see NotedFileListed); empty: none.
+    std::wstring NoteFileNamed;
     // The stop flag: Scan() sets it, the walk checks it at every folder.
     bool KeepScanning = false;
 
@@ -98,5 +105,6 @@ private:
     DWORD fileAttributes_ = 0;
     FILETIME fileLastWrite_{};
     bool searchInProgress_ = false;
+    bool listingOpened_ = false, notedFileListed_ = false;
     PumpThrottle pumpThrottle_;
 };

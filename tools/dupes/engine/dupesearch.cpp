@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity and first block
 constexpr size_t kMaxOpen = 64;             // files compared side by side
+constexpr size_t kMaxKept = 4096;           // files of one size kept open from their first block on
 constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
 constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
 
@@ -193,7 +194,9 @@ DupeFinder::DupeFinder() {
     ts_.FindHiddenFiles = true;
     ts_.FindHiddenFolders = true;
     ts_.OnDirectoryFound = [this](TTreeScanner& s) { FolderFound(s); };
+    ts_.OnDirectoryListed = [this](TTreeScanner& s) { FolderListed(s); };
     ts_.OnFileFound = [this](TTreeScanner& s) { FileFound(s); };
+    ts_.NoteFileNamed = L"desktop.ini";
     ts_.OnPumpMessages = [this] {
         Pump();
         if (StopRequested && StopRequested()) ts_.KeepScanning = false;
@@ -303,7 +306,15 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
                 skipFolder_ = true;
                 break;
             }
-    if (!skipFolder_ && Options.skipDesktopFolders && FileExists(p + L"desktop.ini")) skipFolder_ = true;
+}
+
+// A folder holding desktop.ini is told by its own listing; one that could not be listed is
+// asked by name.
+void DupeFinder::FolderListed(TTreeScanner& s) {
+    const std::wstring& p = folders_[currentFolder_];
+    if (!skipFolder_ && Options.skipDesktopFolders &&
+        (s.ListingOpened() ? s.NotedFileListed() : FileExists(p + L"desktop.ini")))
+        skipFolder_ = true;
     if (OnFolder) OnFolder(p, skipFolder_);
 }
 
@@ -499,7 +510,9 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
 }
 
 bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
-    const bool keepOpen = run.size() <= kMaxOpen && size > kHeadBytes;
+    // A file that goes on past its first block stays open for the rest of its comparison: one
+    // open per file, unless the run is too long to hold open at once.
+    const bool keepOpen = run.size() <= kMaxKept && size > kHeadBytes;
     std::vector<Member> members;
     members.reserve(run.size());
     for (uint32_t c : run) {
@@ -545,6 +558,7 @@ bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
         for (size_t i = 0; i < unique.size();) {
             size_t j = i + 1;
             while (j < unique.size() && members[unique[j]].head == members[unique[i]].head) ++j;
+            if (j - i < 2) members[unique[i]].h.reset();   // alone: done with it
             if (j - i >= 2) {
                 std::vector<size_t> bucket(unique.begin() + i, unique.begin() + j);
                 if (size <= kHeadBytes) {

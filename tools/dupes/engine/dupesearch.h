@@ -110,7 +110,8 @@ public:
     DupeOptions Options;
 
     // Events.
-    // A folder the walk entered: its path (with backslash) and whether its files are skipped.
+    // A folder the walk entered and listed (before its files): its path (with backslash) and
+    // whether its files are skipped.
     std::function<void(const std::wstring& folder, bool skipped)> OnFolder;
     // The comparing phase starts on a run of candidates of one size (or one name).
     std::function<void(uint64_t size, const std::wstring& name)> OnRun;
@@ -148,6 +149,7 @@ private:
     };
     struct Member;
     void FolderFound(TTreeScanner& s);
+    void FolderListed(TTreeScanner& s);
     void FileFound(TTreeScanner& s);
     std::wstring PathOf(const Candidate& c) const;
     std::wstring NameOf(const Candidate& c) const;
