@@ -5,7 +5,8 @@
 #     [--memfiles M]   (--memfiles 0: no memory measure, for quick rounds)
 # Prints, besides notes, one line per measure: BENCH <name> <median seconds> <ratio to bare>
 #   walk: bare, scanner13, permask13, find13
-#   junk: bare, junkscan (to bare); shellrecycle, junkremove, oldremove (to shellrecycle)
+#   junk: bare (the listing and the in-use test's exclusive open and close of every file of a
+#     checked type), junkscan (to bare); shellrecycle, junkremove, oldremove (to shellrecycle)
 #   registry: bare, engine (to bare), bareareas, engineareas, regwindow (to bareareas)
 #   unattended: bare, unattended (the whole "Kestrune.exe /CLEANJUNK" process, nothing to remove),
 #     unattended4mb (the same with 4 MB of old logs beside the program), and their RATIO

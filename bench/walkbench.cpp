@@ -1,7 +1,9 @@
 // Times folder walks over a generated tree and prints one line per measure:
 //   BENCH <name> <median seconds> <ratio to bare>
 // kes_bench walk ROOT [--reps N]   bare, scanner13, permask13
-// kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\), then
+// kes_bench junk ROOT [--reps N]   bare, junkscan (ROOT must be a drive root, e.g. T:\); bare is
+//   here the listing plus what the rules require of any scanner: one exclusive open and close
+//   of every file of a checked type (see BareJunk), not the listing alone as for walk; then
 //   shellrecycle, junkremove, oldremove: 5,000 files made afresh in the temporary folder for
 //   each measure, recycled by one call of the shell, by the junk removal engine (with its log),
 //   and one by one with the checks the junk window used to make (ratios to shellrecycle)
@@ -78,6 +80,43 @@ void Bare(const std::wstring& folder) {
             subs.push_back(folder + fd.cFileName + L"\\");
     } while (::FindNextFileW(h.get(), &fd));
     for (const auto& s : subs) Bare(s);
+}
+
+// The least any junk scanner must ask of the system: one listing per folder and, for every file
+// that matches one of the file types (and is neither read-only nor a system file, which the rules
+// leave out unopened), one exclusive open and its close: the in-use test.
+long long g_candidates = 0;
+void BareJunk(const std::wstring& folder, const std::vector<std::wstring>& upperMasks) {
+    std::vector<std::wstring> subs;
+    {
+        WIN32_FIND_DATAW fd;
+        FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                        FIND_FIRST_EX_LARGE_FETCH));
+        if (!h.valid()) return;
+        std::wstring upper;
+        do {
+            const DWORD a = fd.dwFileAttributes;
+            if (a & FILE_ATTRIBUTE_DIRECTORY) {
+                if (wcscmp(fd.cFileName, L".") != 0 && wcscmp(fd.cFileName, L"..") != 0)
+                    subs.push_back(folder + fd.cFileName + L"\\");
+                continue;
+            }
+            if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) continue;
+            upper.assign(fd.cFileName);
+            UpperCaseInPlace(upper);
+            bool match = false;
+            for (const auto& m : upperMasks)
+                if (MatchUpperMask(upper.data(), upper.size(), m.data(), m.size())) {
+                    match = true;
+                    break;
+                }
+            if (!match) continue;
+            ++g_candidates;
+            UniqueHandle f(::CreateFileW((folder + fd.cFileName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        } while (::FindNextFileW(h.get(), &fd));
+    }
+    for (const auto& s : subs) BareJunk(s, upperMasks);
 }
 
 // The walk as first designed: one search for the subfolders and one per mask in every folder,
@@ -576,7 +615,12 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<double> times;
     };
     std::vector<Measure> measures;
-    measures.push_back({L"bare", [&] { Bare(root); }, {}});
+    std::vector<std::wstring> upperMasks;
+    for (const wchar_t* m : kMasks) upperMasks.push_back(UpperCase(m));
+    if (mode == L"junk")
+        measures.push_back({L"bare", [&] { g_candidates = 0; BareJunk(root, upperMasks); }, {}});
+    else
+        measures.push_back({L"bare", [&] { Bare(root); }, {}});
     long long found = 0;
     TTreeScanner ts;
     int junkRows = 0;
@@ -659,7 +703,7 @@ int wmain(int argc, wchar_t** argv) {
         std::wprintf(L"scanner13 found %lld files; permask13 found %lld (8.3 aliases match too)\n", found,
                      g_permaskFiles);
     } else if (mode == L"junk") {
-        std::wprintf(L"junkscan listed %d files\n", junkRows);
+        std::wprintf(L"junkscan listed %d files; bare opened %lld\n", junkRows, g_candidates);
     }
     for (auto& m : measures) {
         double t = bench::Median(m.times);
