@@ -3,6 +3,36 @@
 #include "core/pump.h"
 #include "core/text.h"
 #include "core/winhandle.h"
+#include <cwchar>
+
+namespace {
+
+constexpr size_t kListBufferBytes = 64u << 10;
+
+// The file index of an open file or folder from the file system's internal information (unlike
+// the by-handle information it does not ask the volume).
+bool FileInternalIndex(HANDLE h, uint64_t& index) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const QueryFile query = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                     : nullptr;
+    }();
+    IoStatus io{};
+    LARGE_INTEGER value{};
+    if (!query || query(h, &io, &value, sizeof(value), 6 /* FileInternalInformation */) < 0) return false;
+    index = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
+}  // namespace
 
 bool SortedTextList::Add(const std::wstring& s) {
     auto it = std::lower_bound(items_.begin(), items_.end(), s,
@@ -147,6 +177,16 @@ void TTreeScanner::Walk(const std::wstring& folder) {
     fileSize64_ = 0;
     fileAttributes_ = FILE_ATTRIBUTE_DIRECTORY;
     fileFound_ = folder;
+    // The folder opened before its event: its identity is known there, and the listing goes
+    // through the same handle.
+    UniqueHandle dir;
+    folderIndexKnown_ = false;
+    if (FolderIdentity) {
+        dir.reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (dir.valid()) folderIndexKnown_ = FileInternalIndex(dir.get(), folderIndex_);
+    }
     Fire(OnDirectoryFound);
 
     // One listing of the folder gives both its subfolders and its files.
@@ -155,40 +195,70 @@ void TTreeScanner::Walk(const std::wstring& folder) {
     const bool wantFiles = !upperMasks_.empty();
     listingOpened_ = false;
     notedFileListed_ = false;
-    {
+    const int noted = static_cast<int>(NoteFileNamed.size());
+    std::wstring upper;
+    auto entry = [&](const wchar_t* name, size_t len, DWORD a, uint64_t size, const FILETIME& lastWrite) {
+        if (noted && !(a & FILE_ATTRIBUTE_DIRECTORY) && !notedFileListed_ &&
+            ::CompareStringOrdinal(name, static_cast<int>(len), NoteFileNamed.c_str(), noted, TRUE) == CSTR_EQUAL)
+            notedFileListed_ = true;
+        if (a & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name[0] == L'.' && (len == 1 || (len == 2 && name[1] == L'.'))) return;
+            if (a & FILE_ATTRIBUTE_SYSTEM) return;
+            if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFolders) return;
+            // Junctions, symbolic links and mount points lead out of the chosen tree.
+            if (a & FILE_ATTRIBUTE_REPARSE_POINT) return;
+            subNames.push_back(std::wstring(name, len) + L'\\');
+            return;
+        }
+        if (!wantFiles) return;
+        if (a & 0x8) return;   // volume label
+        if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFiles) return;
+        if (!matchAll_) {
+            upper.assign(name, len);
+            UpperCaseInPlace(upper);
+            if (!Matches(upper)) return;
+        }
+        files.push_back({std::wstring(name, len), size, a, lastWrite});
+    };
+    bool listed = false;
+    if (dir.valid()) {
+        // Through the folder's handle; a system that cannot list this way is asked as below.
+        if (listBuffer_.size() < kListBufferBytes) listBuffer_.resize(kListBufferBytes);
+        FILE_INFO_BY_HANDLE_CLASS cls = FileFullDirectoryRestartInfo;
+        for (;;) {
+            if (!::GetFileInformationByHandleEx(dir.get(), cls, listBuffer_.data(), static_cast<DWORD>(listBuffer_.size()))) {
+                DWORD e = ::GetLastError();
+                listed = listed || e == ERROR_NO_MORE_FILES;
+                break;
+            }
+            listed = true;
+            cls = FileFullDirectoryInfo;
+            for (size_t at = 0;;) {
+                const auto* info = reinterpret_cast<const FILE_FULL_DIR_INFO*>(listBuffer_.data() + at);
+                FILETIME lw{static_cast<DWORD>(info->LastWriteTime.LowPart), static_cast<DWORD>(info->LastWriteTime.HighPart)};
+                entry(info->FileName, info->FileNameLength / sizeof(wchar_t), info->FileAttributes,
+                      static_cast<uint64_t>(info->EndOfFile.QuadPart), lw);
+                if (!info->NextEntryOffset) break;
+                at += info->NextEntryOffset;
+            }
+        }
+        if (!listed) {
+            subNames.clear();
+            files.clear();
+            notedFileListed_ = false;
+        }
+        listingOpened_ = listed;
+        dir.reset();
+    }
+    if (!listed) {
         WIN32_FIND_DATAW fd;
         FindHandle h(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                         nullptr, FIND_FIRST_EX_LARGE_FETCH));
         listingOpened_ = h.valid();
-        const int noted = static_cast<int>(NoteFileNamed.size());
         if (h.valid()) {
-            std::wstring upper;
             do {
-                const DWORD a = fd.dwFileAttributes;
-                if (noted && !(a & FILE_ATTRIBUTE_DIRECTORY) && !notedFileListed_ &&
-                    ::CompareStringOrdinal(fd.cFileName, -1, NoteFileNamed.c_str(), noted, TRUE) == CSTR_EQUAL)
-                    notedFileListed_ = true;
-                if (a & FILE_ATTRIBUTE_DIRECTORY) {
-                    if (fd.cFileName[0] == L'.' &&
-                        (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
-                        continue;
-                    if (a & FILE_ATTRIBUTE_SYSTEM) continue;
-                    if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFolders) continue;
-                    // Junctions, symbolic links and mount points lead out of the chosen tree.
-                    if (a & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-                    subNames.push_back(std::wstring(fd.cFileName) + L'\\');
-                    continue;
-                }
-                if (!wantFiles) continue;
-                if (a & 0x8) continue;   // volume label
-                if ((a & FILE_ATTRIBUTE_HIDDEN) && !FindHiddenFiles) continue;
-                if (!matchAll_) {
-                    upper.assign(fd.cFileName);
-                    UpperCaseInPlace(upper);
-                    if (!Matches(upper)) continue;
-                }
-                files.push_back({fd.cFileName, (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, a,
-                                 fd.ftLastWriteTime});
+                entry(fd.cFileName, std::wcslen(fd.cFileName), fd.dwFileAttributes,
+                      (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, fd.ftLastWriteTime);
             } while (::FindNextFileW(h.get(), &fd));
         }
     }

@@ -67,6 +67,11 @@ public:
     bool Recursive = true;
     bool FindHiddenFiles = false;
     bool FindHiddenFolders = false;
+    // Each folder is opened before its OnDirectoryFound and listed through that handle; there
+    // FolderIndexKnown()/FolderIndex() give its file index (the volume is not asked).
+    bool FolderIdentity = false;
+    bool FolderIndexKnown() const { return folderIndexKnown_; }
+    uint64_t FolderIndex() const { return folderIndex_; }
     // A file name each listing looks out for (see NotedFileListed); empty: none.
     std::wstring NoteFileNamed;
     // The stop flag: Scan() sets it, the walk checks it at every folder.
@@ -105,6 +110,8 @@ private:
     DWORD fileAttributes_ = 0;
     FILETIME fileLastWrite_{};
     bool searchInProgress_ = false;
-    bool listingOpened_ = false, notedFileListed_ = false;
+    bool listingOpened_ = false, notedFileListed_ = false, folderIndexKnown_ = false;
+    uint64_t folderIndex_ = 0;
+    std::vector<uint8_t> listBuffer_;
     PumpThrottle pumpThrottle_;
 };

@@ -249,3 +249,66 @@ TEST(TreeScan, LargeFileSizeIsTheLow32Bits) {
     EXPECT_EQ(size, static_cast<int32_t>(3000000000LL - 4294967296LL));
     EXPECT_EQ(size64, 3000000000ULL);
 }
+
+// With FolderIdentity the walk lists each folder through a handle of its own: the events (files
+// with their sizes, attributes and times, the folders left out) are the same as the search's,
+// the folder's file index is that of the folder, and the noted file name is seen before the
+// masks, hidden or not, while a folder of that name does not count.
+TEST(TreeScan, ListingThroughTheFolderHandleGivesTheSameWalk) {
+    ScratchFolder dir;
+    dir.WriteFile(L"a.tmp", "123");
+    dir.WriteFile(L"b.txt", "");
+    std::wstring hidden = dir.WriteFile(L"h.tmp", "12");
+    ::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    std::wstring ini = dir.WriteFile(L"shell\\Desktop.INI", "[.ShellClassInfo]");
+    ::SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    dir.WriteFile(L"shell\\c.tmp", "x");
+    dir.MakeDir(L"named\\desktop.ini");
+    dir.WriteFile(L"named\\d.tmp", "");
+    dir.WriteFile(L"H\\in-hidden.tmp", "");
+    ::SetFileAttributesW((dir / L"H").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    std::wstring build = ExtractFilePath(ExcludeTrailingBackslash(TestBinFolder()));
+    for (const std::wstring& root : {dir.path(), build + L"hostlinks\\tree\\", dir.path() + L"missing\\"}) {
+        SCOPED_TRACE(testing::Message() << std::string(root.begin(), root.end()));
+        auto walk = [&](bool identity, bool hiddenToo, std::vector<std::wstring>* noted) {
+            TTreeScanner ts;
+            ts.SetFileMask(L"*.tmp");
+            ts.FindHiddenFiles = ts.FindHiddenFolders = hiddenToo;
+            ts.FolderIdentity = identity;
+            ts.NoteFileNamed = L"desktop.ini";
+            Recorder r(ts, root);
+            ts.OnFileFound = [&](TTreeScanner& t) {
+                FILETIME w = t.FileLastWrite();
+                r.events.push_back(L"F " + r.Rel(t.FileFound()) + L" " + std::to_wstring(t.FileSize64()) + L" " +
+                                   std::to_wstring(t.FileAttributes()) + L" " + std::to_wstring(w.dwLowDateTime));
+            };
+            ts.OnDirectoryFound = [&](TTreeScanner& t) {
+                r.events.push_back(L"D " + r.Rel(t.FileFound()));
+                if (!identity) return;
+                UniqueHandle h(::CreateFileW(t.FileFound().c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                BY_HANDLE_FILE_INFORMATION info{};
+                EXPECT_EQ(t.FolderIndexKnown(), h.valid());
+                if (h.valid() && ::GetFileInformationByHandle(h.get(), &info))
+                    EXPECT_EQ(t.FolderIndex(), (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+            };
+            ts.OnDirectoryListed = [&](TTreeScanner& t) {
+                if (noted && t.NotedFileListed()) noted->push_back(r.Rel(t.FileFound()));
+                if (!t.ListingOpened()) r.events.push_back(L"unlisted");
+            };
+            r.Scan();
+            return r.events;
+        };
+        for (bool hiddenToo : {false, true}) {
+            std::vector<std::wstring> notedSearch, notedHandle;
+            Events search = walk(false, hiddenToo, &notedSearch), handle = walk(true, hiddenToo, &notedHandle);
+            EXPECT_EQ(handle, search);
+            EXPECT_EQ(notedHandle, notedSearch);
+            if (root == dir.path()) EXPECT_EQ(notedHandle, std::vector<std::wstring>{L"R\\shell\\"});
+            if (root == dir.path())
+                EXPECT_EQ(std::count_if(handle.begin(), handle.end(), [](const std::wstring& e) { return e[0] == L'F'; }),
+                          hiddenToo ? 5 : 3);
+        }
+    }
+}

@@ -197,6 +197,7 @@ DupeFinder::DupeFinder() {
     ts_.OnDirectoryListed = [this](TTreeScanner& s) { FolderListed(s); };
     ts_.OnFileFound = [this](TTreeScanner& s) { FileFound(s); };
     ts_.NoteFileNamed = L"desktop.ini";
+    ts_.FolderIdentity = true;
     ts_.OnPumpMessages = [this] {
         Pump();
         if (StopRequested && StopRequested()) ts_.KeepScanning = false;
@@ -275,7 +276,10 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
         open.inMove = chain_.back().inMove;
     }
     FolderState state;
-    {
+    if (s.FolderIndexKnown()) {   // the walk opened it to list it
+        state.opened = true;
+        state.index = s.FolderIndex();
+    } else {
         UniqueHandle h = OpenFolder(p);
         state.opened = h && FileIndex(h.get(), state.index);
     }
