@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity and first block
 constexpr size_t kMaxOpen = 64;             // files compared side by side
 constexpr size_t kMaxKept = 4096;           // files of one size kept open from their first block on
+constexpr uint64_t kBatchBytes = 16u << 20; // first blocks read together in the walk's order
 constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
 constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
 
@@ -447,6 +448,36 @@ bool DupeFinder::Compare() {
                          [&](uint32_t a, uint32_t b) { return upperNames[a] > upperNames[b]; });
     }
     if (OnProgress) OnProgress(0, total_);
+    if (Options.requireSize && !Options.requireName && !Options.requireTime) {
+        // Runs gathered until their first blocks fill the batch, each run with the candidates
+        // passed since the previous one (for the progress).
+        std::vector<Batched> batch;
+        uint64_t bytes = 0;
+        size_t consumed = 0;
+        for (size_t i = 0; i < n;) {
+            if (Stopped()) return false;
+            size_t j = i + 1;
+            while (j < n && files_[order[j]].size == files_[order[i]].size) ++j;
+            consumed += j - i;
+            if (j - i >= 2) {
+                const uint64_t size = files_[order[i]].size;
+                batch.push_back({std::vector<uint32_t>(order.begin() + i, order.begin() + j), size, consumed});
+                consumed = 0;
+                bytes += (j - i) * std::max<uint64_t>(std::min<uint64_t>(size, kHeadBytes), 256);
+            }
+            i = j;
+            if (!batch.empty() && (bytes >= kBatchBytes || i == n)) {
+                batch.back().consumed += consumed;
+                consumed = 0;
+                if (!CompareBatch(batch)) return false;
+                batch.clear();
+                bytes = 0;
+            }
+        }
+        done_ += consumed;
+        if (OnProgress && consumed) OnProgress(done_, total_);
+        return !Stopped();
+    }
     size_t i = 0;
     while (i < n) {
         if (Stopped()) return false;
@@ -513,43 +544,92 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
     return true;
 }
 
+// A file that goes on past its first block stays open for the rest of its comparison: one open
+// per file, unless the run is too long to hold open at once.
+static bool KeepOpen(size_t runSize, uint64_t size) { return runSize <= kMaxKept && size > kHeadBytes; }
+
+bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m) {
+    m.cand = c;
+    UniqueHandle h = OpenForReading(PathOf(files_[c]));
+    uint64_t now = 0;
+    if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now)) return size == 0;   // empty files match unread
+    if (now != size) return false;   // changed since the walk
+    if (size > 0) {
+        m.head.resize(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
+        size_t got = 0;
+        if (!ReadFull(h.get(), m.head.data(), m.head.size(), got) || got != m.head.size()) return false;
+    }
+    if (keepOpen) m.h = std::move(h);
+    return true;
+}
+
 bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
-    // A file that goes on past its first block stays open for the rest of its comparison: one
-    // open per file, unless the run is too long to hold open at once.
-    const bool keepOpen = run.size() <= kMaxKept && size > kHeadBytes;
+    const bool keepOpen = KeepOpen(run.size(), size);
     std::vector<Member> members;
     members.reserve(run.size());
     for (uint32_t c : run) {
         if (Stopped()) return false;
         Member m;
-        m.cand = c;
-        const std::wstring path = PathOf(files_[c]);
-        UniqueHandle h = OpenForReading(path);
-        uint64_t now = 0;
-        if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now)) {
-            if (size == 0) members.push_back(std::move(m));   // empty files match unread
-            continue;
-        }
-        if (now != size) continue;   // changed since the walk
-        if (size > 0) {
-            m.head.resize(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
-            size_t got = 0;
-            if (!ReadFull(h.get(), m.head.data(), m.head.size(), got) || got != m.head.size()) continue;
-        }
-        if (keepOpen) m.h = std::move(h);
-        members.push_back(std::move(m));
+        if (LoadMember(c, size, keepOpen, m)) members.push_back(std::move(m));
     }
+    return CompareMembers(members, size);
+}
+
+// The first blocks of several runs are read together, in the order of the walk: opening files
+// folder by folder costs the system less than in the order of their sizes. The runs are then
+// compared one by one, largest first, as CompareBySize compares one.
+bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
+    struct Slot {
+        uint32_t cand;
+        uint32_t run;
+        uint32_t index;
+    };
+    std::vector<Slot> slots;
+    std::vector<std::vector<Member>> loaded(batch.size());
+    std::vector<std::vector<char>> kept(batch.size());
+    for (size_t r = 0; r < batch.size(); ++r) {
+        loaded[r].resize(batch[r].run.size());
+        kept[r].assign(batch[r].run.size(), 0);
+        for (size_t k = 0; k < batch[r].run.size(); ++k)
+            slots.push_back({batch[r].run[k], static_cast<uint32_t>(r), static_cast<uint32_t>(k)});
+    }
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.cand < b.cand; });
+    for (const Slot& sl : slots) {
+        if (Stopped()) return false;
+        const Batched& b = batch[sl.run];
+        kept[sl.run][sl.index] = LoadMember(sl.cand, b.size, KeepOpen(b.run.size(), b.size), loaded[sl.run][sl.index]);
+    }
+    for (size_t r = 0; r < batch.size(); ++r) {
+        if (Stopped()) return false;
+        const Candidate& first = files_[batch[r].run.front()];
+        if (OnRun) OnRun(first.size, NameOf(first));
+        if (Stopped()) return false;
+        std::vector<Member> members;
+        for (size_t k = 0; k < loaded[r].size(); ++k)
+            if (kept[r][k]) members.push_back(std::move(loaded[r][k]));
+        std::vector<Member>().swap(loaded[r]);
+        if (!CompareMembers(members, batch[r].size)) return false;
+        done_ += batch[r].consumed;
+        if (OnProgress) OnProgress(done_, total_);
+    }
+    return true;
+}
+
+bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
     // Two names of one file (hard links, a folder reached twice, through any drive letter) are
-    // one file.
+    // one file: the first name is kept. Only names with one file index can be one file.
     std::vector<size_t> unique;
+    std::unordered_multimap<uint64_t, size_t> byIndex;
     for (size_t k = 0; k < members.size(); ++k) {
         bool dup = false;
-        for (size_t u : unique)
-            if (SameFile(members[u].id, members[u].cand, members[k].id, members[k].cand)) {
-                dup = true;
-                break;
-            }
-        if (!dup) unique.push_back(k);
+        if (members[k].id.known) {
+            auto range = byIndex.equal_range(members[k].id.index);
+            for (auto it = range.first; it != range.second && !dup; ++it)
+                dup = SameFile(members[it->second].id, members[it->second].cand, members[k].id, members[k].cand);
+        }
+        if (dup) continue;
+        unique.push_back(k);
+        if (members[k].id.known) byIndex.emplace(members[k].id.index, k);
     }
     if (unique.size() < 2) return true;
     std::vector<std::vector<size_t>> classes;

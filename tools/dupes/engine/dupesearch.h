@@ -158,6 +158,15 @@ private:
     void Pump();
     bool CompareRun(std::vector<uint32_t>& run);
     bool CompareBySize(std::vector<uint32_t>& run, uint64_t size);
+    // Runs of equal size whose first blocks are read in one pass (size requirement alone).
+    struct Batched {
+        std::vector<uint32_t> run;
+        uint64_t size;
+        size_t consumed;   // candidates passed up to and with this run
+    };
+    bool CompareBatch(const std::vector<Batched>& batch);
+    bool LoadMember(uint32_t cand, uint64_t size, bool keepOpen, Member& m);
+    bool CompareMembers(std::vector<Member>& members, uint64_t size);
     bool SplitByContent(std::vector<Member>& members, uint64_t size, const std::vector<size_t>& bucket,
                         std::vector<std::vector<size_t>>& classes);
     bool Lockstep(std::vector<Member>& members, std::vector<size_t> cls, uint64_t offset, uint64_t size,
