@@ -385,14 +385,22 @@ bool DupeFinder::InSet(const FolderSet& set, uint32_t folder) {
 }
 
 // A file lies on the volume of the folder that lists it; a file that is itself a link may lie
-// elsewhere and is asked in full.
-bool DupeFinder::ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size) const {
+// elsewhere and is asked in full. A file of one name in a folder whose identity the walk knew
+// (so collected once) cannot be another candidate's file: its index is asked only when
+// `indexAlways` (the index then proves that a file opened again is the same).
+bool DupeFinder::ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size, bool indexAlways) const {
     if (!(c.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        LARGE_INTEGER length;
-        if (::GetFileSizeEx(h, &length) && FileIndex(h, id.index)) {
-            size = static_cast<uint64_t>(length.QuadPart);
-            id.known = true;
-            return true;
+        FILE_STANDARD_INFO standard{};
+        if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof(standard))) {
+            size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+            if (!indexAlways && standard.NumberOfLinks == 1 && folderStates_[c.folder].opened) {
+                id.known = false;
+                return true;
+            }
+            if (FileIndex(h, id.index)) {
+                id.known = true;
+                return true;
+            }
         }
     }
     auto info = QueryHandle(h);
@@ -509,7 +517,7 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
             Ident id;
             uint64_t size = 0;
             UniqueHandle h = OpenForReading(PathOf(files_[c]));
-            if (h.valid() && ReadIdent(h.get(), files_[c], id, size)) {
+            if (h.valid() && ReadIdent(h.get(), files_[c], id, size, false)) {
                 bool seen = false;
                 for (const auto& p : ids) seen = seen || SameFile(p.first, p.second, id, c);
                 if (seen) continue;
@@ -552,7 +560,9 @@ bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m)
     m.cand = c;
     UniqueHandle h = OpenForReading(PathOf(files_[c]));
     uint64_t now = 0;
-    if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now)) return size == 0;   // empty files match unread
+    // A file that may have to be opened again keeps its index, to know it then.
+    if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now, !keepOpen && size > kHeadBytes))
+        return size == 0;   // empty files match unread
     if (now != size) return false;   // changed since the walk
     if (size > 0) {
         m.head.resize(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
@@ -682,7 +692,8 @@ bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, con
                 uint64_t now = 0;
                 LARGE_INTEGER at;
                 at.QuadPart = static_cast<LONGLONG>(m.head.size());
-                if (!m.h.valid() || !ReadIdent(m.h.get(), files_[m.cand], id, now) || id.index != m.id.index || now != size ||
+                if (!m.h.valid() || !ReadIdent(m.h.get(), files_[m.cand], id, now, true) ||
+                    (m.id.known && id.index != m.id.index) || now != size ||
                     !::SetFilePointerEx(m.h.get(), at, nullptr, FILE_BEGIN)) {
                     m.h.reset();
                     continue;

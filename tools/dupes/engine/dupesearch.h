@@ -197,7 +197,7 @@ private:
     };
     bool VolumeOf(uint32_t folder, DWORD& volume);
     bool InSet(const FolderSet& set, uint32_t folder);
-    bool ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size) const;
+    bool ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& size, bool indexAlways) const;
     bool SameFile(const Ident& a, uint32_t candA, const Ident& b, uint32_t candB);
 
     std::vector<std::wstring> folders_;
