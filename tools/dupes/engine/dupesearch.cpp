@@ -230,6 +230,7 @@ std::wstring DupeFinder::KeyOf(uint64_t size, const std::wstring& name) const {
 
 bool DupeFinder::Collect(const std::wstring& root, ScanMode mode, const std::wstring& masks) {
     mode_ = mode;
+    ++walks_;
     upperExcludedFolders_.clear();
     known_.clear();
     for (const auto& k : Options.knownDuplicates) known_.insert(UpperCase(Trim(k)));
@@ -277,6 +278,7 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
         open.inMove = chain_.back().inMove;
     }
     FolderState state;
+    state.walk = walks_;
     if (s.FolderIndexKnown()) {   // the walk opened it to list it
         state.opened = true;
         state.index = s.FolderIndex();
@@ -412,6 +414,11 @@ bool DupeFinder::ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& si
 
 bool DupeFinder::SameFile(const Ident& a, uint32_t candA, const Ident& b, uint32_t candB) {
     if (!a.known || !b.known || a.index != b.index) return false;
+    // A walk does not enter links or mount points, so it never leaves the volume of its root:
+    // two files of one walk with one index are one file. The volumes are asked only across
+    // walks.
+    if (!a.ownVolume && !b.ownVolume && folderStates_[files_[candA].folder].walk == folderStates_[files_[candB].folder].walk)
+        return true;
     DWORD va = a.volume, vb = b.volume;
     if (!a.ownVolume && !VolumeOf(files_[candA].folder, va)) return false;
     if (!b.ownVolume && !VolumeOf(files_[candB].folder, vb)) return false;

@@ -180,6 +180,7 @@ private:
     // volume's manager) and whether it is a system folder.
     struct FolderState {
         uint64_t index = 0;
+        uint32_t walk = 0;   // the Collect that reached it
         DWORD volume = 0;
         bool opened = false, volumeAsked = false, volumeKnown = false, system = false;
     };
@@ -215,6 +216,7 @@ private:
     std::wstring upperMoveFolder_;
     bool skipFolder_ = false, inMoveFolder_ = false;
     uint32_t currentFolder_ = 0;
+    uint32_t walks_ = 0;
     int64_t duplicateBytes_ = 0, duplicateCount_ = 0;
     size_t done_ = 0, total_ = 0;
     PumpThrottle pumpThrottle_;
