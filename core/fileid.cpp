@@ -1,6 +1,27 @@
 #include "core/fileid.h"
 #include "core/winhandle.h"
 
+bool FileIndexOf(HANDLE h, uint64_t& index) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const QueryFile query = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                     : nullptr;
+    }();
+    IoStatus io{};
+    LARGE_INTEGER value{};
+    if (!query || query(h, &io, &value, sizeof(value), 6 /* FileInternalInformation */) < 0) return false;
+    index = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
 std::optional<ItemInfo> QueryHandle(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION bh{};
     if (!::GetFileInformationByHandle(h, &bh)) return std::nullopt;

@@ -31,6 +31,11 @@ struct ItemInfo {
     bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
 
+// The file index of an open file or folder alone, from the file system's internal information:
+// unlike QueryHandle it does not ask the volume (which costs a request to the volume's manager
+// under some systems). False when the system cannot say.
+bool FileIndexOf(HANDLE h, uint64_t& index);
+
 // The identity, attributes and size of an open handle; nothing when the system cannot say.
 std::optional<ItemInfo> QueryHandle(HANDLE h);
 

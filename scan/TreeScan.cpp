@@ -2,35 +2,13 @@
 #include <algorithm>
 #include "core/pump.h"
 #include "core/text.h"
+#include "core/fileid.h"
 #include "core/winhandle.h"
 #include <cwchar>
 
 namespace {
 
 constexpr size_t kListBufferBytes = 64u << 10;
-
-// The file index of an open file or folder from the file system's internal information (unlike
-// the by-handle information it does not ask the volume).
-bool FileInternalIndex(HANDLE h, uint64_t& index) {
-    struct IoStatus {
-        union {
-            LONG status;
-            void* pointer;
-        };
-        ULONG_PTR information;
-    };
-    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-    static const QueryFile query = [] {
-        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
-                     : nullptr;
-    }();
-    IoStatus io{};
-    LARGE_INTEGER value{};
-    if (!query || query(h, &io, &value, sizeof(value), 6 /* FileInternalInformation */) < 0) return false;
-    index = static_cast<uint64_t>(value.QuadPart);
-    return true;
-}
 
 }  // namespace
 
@@ -185,7 +163,7 @@ void TTreeScanner::Walk(const std::wstring& folder) {
         dir.reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (dir.valid()) folderIndexKnown_ = FileInternalIndex(dir.get(), folderIndex_);
+        if (dir.valid()) folderIndexKnown_ = FileIndexOf(dir.get(), folderIndex_);
     }
     Fire(OnDirectoryFound);
 

@@ -44,30 +44,6 @@ std::wstring ParentFolder(const std::wstring& folder) {
     return f.substr(0, pos + 1);
 }
 
-// The file index from the file system's internal information: unlike the by-handle information
-// it does not query the volume (which costs a request to the volume's manager per file under
-// some systems); the volume comes from the file's folder.
-bool FileIndex(HANDLE h, uint64_t& index) {
-    struct IoStatus {
-        union {
-            LONG status;
-            void* pointer;
-        };
-        ULONG_PTR information;
-    };
-    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-    static const QueryFile query = [] {
-        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        return ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
-                     : nullptr;
-    }();
-    IoStatus io{};
-    LARGE_INTEGER value{};
-    if (!query || query(h, &io, &value, sizeof(value), 6 /* FileInternalInformation */) < 0) return false;
-    index = static_cast<uint64_t>(value.QuadPart);
-    return true;
-}
-
 // A folder opened for its identity (a link given as a walk's root is followed, as the walk
 // follows it).
 UniqueHandle OpenFolder(const std::wstring& folder) {
@@ -142,7 +118,7 @@ bool FolderSet::HoldsFolder(const std::wstring& folder) {
     {
         UniqueHandle h = OpenFolder(f);
         uint64_t index = 0;
-        if (h && FileIndex(h.get(), index) && MayContain(index)) {
+        if (h && FileIndexOf(h.get(), index) && MayContain(index)) {
             auto info = QueryHandle(h.get());
             in = info && Contains(info->id);
         }
@@ -284,7 +260,7 @@ void DupeFinder::FolderFound(TTreeScanner& s) {
         state.index = s.FolderIndex();
     } else {
         UniqueHandle h = OpenFolder(p);
-        state.opened = h && FileIndex(h.get(), state.index);
+        state.opened = h && FileIndexOf(h.get(), state.index);
     }
     folderStates_.push_back(state);
     bool again = false;
@@ -399,7 +375,7 @@ bool DupeFinder::ReadIdent(HANDLE h, const Candidate& c, Ident& id, uint64_t& si
                 id.known = false;
                 return true;
             }
-            if (FileIndex(h, id.index)) {
+            if (FileIndexOf(h, id.index)) {
                 id.known = true;
                 return true;
             }
