@@ -16,7 +16,7 @@ using namespace kestest;
 namespace {
 
 constexpr unsigned kSeed = 20261213;
-constexpr int kPointsPerKind = 16;
+constexpr int kPointsPerKind = 50;   // 200 ends in all
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& mask) {
     std::vector<std::wstring> names;
@@ -45,8 +45,16 @@ void RunAndEnd(const std::wstring& exe, const std::wstring& kind, const std::wst
     std::wstring cmd = L"\"" + exe + L"\"";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                                 block.data(), nullptr, &si, &pi));
+    // Wine now and then refuses a start right after an ended one (seen once in 200): a few tries.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt) ::Sleep(200);
+        started = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                   block.data(), nullptr, &si, &pi);
+        if (!started) error = ::GetLastError();
+    }
+    ASSERT_TRUE(started) << "error " << error;
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ::Sleep(delayMs);
     ::TerminateProcess(pi.hProcess, 9);
