@@ -55,6 +55,7 @@ Cache MakeCache(const std::wstring& base, int count, const std::wstring& tag) {
     MakeFolders(c.user.roaming);
     Put(data + L"\\Local State", "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"}}}}");
     Put(profile + L"\\Bookmarks", "{}");
+    Put(profile + L"\\Preferences", "{}");   // what makes the folder a profile the browser has used
     const std::string content(static_cast<size_t>(kGigabyte / 50000), 'c');
     for (int i = 0; i < count; ++i) {
         const wchar_t* folder = i % 10 == 9 ? (i % 20 == 19 ? L"\\Code Cache\\wasm\\" : L"\\Code Cache\\js\\")
