@@ -18,6 +18,7 @@
 #include "bench/timing.h"
 #include "core/winhandle.h"
 #include "core/protectedset.h"
+#include "core/removal.h"
 #include "tools/eraser/engine/browsers.h"
 
 namespace {
@@ -74,17 +75,12 @@ int CountLeft(const std::vector<std::wstring>& files) {
     return n;
 }
 
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    FindHandle h(::FindFirstFileW((folder + L"\\*").c_str(), &fd));
-    if (h.valid()) do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring p = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-            else ::DeleteFileW(p.c_str());
-        } while (::FindNextFileW(h.get(), &fd));
-    ::RemoveDirectoryW(folder.c_str());
+// A round's scratch folder goes through the removal gate like every removal of the program (a link
+// inside is removed, never followed).
+void RemoveScratch(const std::wstring& folder) {
+    RemovalGate gate;
+    gate.EmptyFolder(folder, false);
+    gate.RemoveEmptyFolder(folder);
 }
 
 }  // namespace
@@ -105,6 +101,8 @@ int BrowserBench(int argc, wchar_t** argv) {
         std::vector<double> times;
         int left = 0;
     };
+    // The three platform measures are what the gate is weighed against, so they call the system
+    // directly; they only ever get the list of files this round has just made in its own folder.
     std::vector<Measure> measures{
         {L"delete", [](const Cache& c) { for (const auto& f : c.files) ::DeleteFileW(f.c_str()); }, {}},
         {L"shelldelete", [](const Cache& c) { bench::ShellRemove(c.files, false); }, {}},
@@ -127,7 +125,7 @@ int BrowserBench(int argc, wchar_t** argv) {
             if (::GetFileAttributesW((c.user.local + L"\\Google\\Chrome\\User Data\\Default\\Bookmarks").c_str()) ==
                 INVALID_FILE_ATTRIBUTES)
                 std::wprintf(L"%ls removed the bookmarks\n", measures[k].name);
-            RemoveTree(folder.substr(0, folder.size() - 1));
+            RemoveScratch(folder.substr(0, folder.size() - 1));
         }
     const double shell = bench::Median(measures[1].times);
     for (auto& m : measures) {

@@ -1,5 +1,6 @@
 // The platform's own removal, for the benchmarks to measure against: the shell's delete of many
-// files in one call, to the recycle bin or for good.
+// files in one call, to the recycle bin or for good. Deliberately outside the removal gate (it is
+// the measure the gate is weighed against): callers hand it only files they have just made.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
