@@ -3,16 +3,17 @@
 //   kes_dupebench ROOT GROUPS-FILE [--reps N] [--paired]
 // Prints: BENCH dupes <median seconds>, the group and file counts, and the peak memory of the
 // process: MEM <peak working set MB> <peak private MB>. --paired follows every run of the
-// engine with the bare pass below on the groups it found, in the same process, and prints
-// their medians and the median of the ratios (PAIRED): steadier than two separate runs on a
-// busy machine (the memory figure then counts the bare pass's listing too).
-//   kes_dupebench ROOT --bare [--groups GROUPS-FILE] [--reps N]
+// engine with the bare pass below, in the same process, and prints their medians and the median
+// of the ratios (PAIRED): steadier than two separate runs on a busy machine (the memory figure
+// then counts the bare pass's listing too).
+//   kes_dupebench ROOT --bare [--reps N]
 // The bare platform pass, the least any duplicate finder has to ask of the system here: one
 // listing of every folder, then one open and one close of every file whose size another file
-// shares, with a read of its first 4 KB in between; a file that ends in a group (a path of
-// GROUPS-FILE, spelled as the engine wrote it, which is as listed here) is read in full instead,
-// since proving two files equal takes all of both: up to 4 MB a read, in the listing's order.
-// Without GROUPS-FILE only the first 4 KB of every file are read (the pass as first measured).
+// shares, with a read of its first 4 KB in between; a file whose size and first 4 KB another
+// file shares (not a second name of the same file) is read in full instead, since telling it
+// apart from that file, or proving the two equal, takes all of both: up to 4 MB a read, in the
+// listing's order. Which files those are is found once beforehand, in a pass that is not timed:
+// the timed pass reads exactly what a finder that guessed every answer right would read.
 // Prints: BENCH bare <median seconds>, and the time of the listing alone.
 #include <windows.h>
 #include <psapi.h>
@@ -20,10 +21,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include "core/fileid.h"
 #include "core/text.h"
 #include "core/winhandle.h"
 #include "tools/dupes/engine/dupesearch.h"
@@ -65,22 +69,45 @@ void List(const std::wstring& folder, std::vector<Listed>& files) {
     for (const auto& s : subs) List(s, files);
 }
 
-// The paths of a groups file (UTF-8, one path a line, empty lines between groups).
-std::unordered_set<std::wstring> GroupedPaths(const std::wstring& file) {
+// The files the bare pass reads in full: those whose size and first 4 KB another file shares,
+// one name of each file (a second name of a file is opened and its head read, as a finder must
+// to learn that it is the same file).
+std::unordered_set<std::wstring> MustReadInFull(const std::wstring& root) {
+    std::vector<Listed> files;
+    List(root, files);
+    std::unordered_map<uint64_t, int> sizes;
+    for (const auto& f : files)
+        if (f.size > 0) ++sizes[f.size];
+    struct Seen {
+        uint64_t index;   // one tree, one volume
+        size_t file;
+    };
+    std::map<std::pair<uint64_t, size_t>, std::vector<Seen>> byHead;   // (size, hash of the head)
+    std::vector<char> head(4096);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& f = files[i];
+        if (f.size == 0 || sizes[f.size] < 2) continue;
+        UniqueHandle h(::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        uint64_t index = 0;
+        DWORD got = 0;
+        if (!h.valid() || !FileIndexOf(h.get(), index) ||
+            !::ReadFile(h.get(), head.data(), static_cast<DWORD>(head.size()), &got, nullptr))
+            continue;
+        const size_t hash = std::hash<std::string_view>{}(std::string_view(head.data(), got));
+        byHead[{f.size, hash}].push_back({index, i});
+    }
     std::unordered_set<std::wstring> out;
-    FILE* fp = _wfopen(file.c_str(), L"rb");
-    if (!fp) return out;
-    std::string text;
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), fp)) > 0;) text.append(chunk, n);
-    std::fclose(fp);
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.insert(FromUtf8(line));
-        at = end + 1;
+    for (const auto& [key, seen] : byHead) {
+        std::vector<const Seen*> distinct;
+        for (const auto& s : seen) {
+            bool again = false;
+            for (const Seen* d : distinct)
+                again = again || d->index == s.index;
+            if (!again) distinct.push_back(&s);
+        }
+        if (distinct.size() >= 2)
+            for (const Seen* d : distinct) out.insert(files[d->file].path);
     }
     return out;
 }
@@ -90,7 +117,7 @@ struct BareCounts {
     double listing = 0;   // seconds
 };
 
-BareCounts BarePass(const std::wstring& root, const std::unordered_set<std::wstring>& grouped) {
+BareCounts BarePass(const std::wstring& root, const std::unordered_set<std::wstring>& readInFull) {
     std::vector<Listed> files;
     const double start = Seconds();
     List(root, files);
@@ -100,10 +127,10 @@ BareCounts BarePass(const std::wstring& root, const std::unordered_set<std::wstr
     for (const auto& f : files)
         if (f.size > 0) ++sizes[f.size];
     constexpr DWORD kHead = 4096, kChunk = 4u << 20;
-    std::vector<char> buf(grouped.empty() ? kHead : kChunk);
+    std::vector<char> buf(kChunk);
     for (const auto& f : files) {
         if (f.size == 0 || sizes[f.size] < 2) continue;
-        const bool full = !grouped.empty() && grouped.count(f.path) != 0;
+        const bool full = readInFull.count(f.path) != 0;
         UniqueHandle h(::CreateFileW(f.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!h.valid()) continue;
@@ -129,7 +156,7 @@ BareCounts BarePass(const std::wstring& root, const std::unordered_set<std::wstr
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kes_dupebench ROOT (GROUPS-FILE | --bare [--groups GROUPS-FILE]) [--reps N]\n");
+        std::fprintf(stderr, "usage: kes_dupebench ROOT (GROUPS-FILE [--paired] | --bare) [--reps N]\n");
         return 2;
     }
     std::wstring root = argv[1], out = argv[2];
@@ -141,14 +168,12 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wstring(argv[i]) == L"--paired") paired = true;
     }
     if (out == L"--bare") {
-        std::unordered_set<std::wstring> grouped;
-        for (int i = 3; i + 1 < argc; ++i)
-            if (std::wstring(argv[i]) == L"--groups") grouped = GroupedPaths(argv[i + 1]);
+        const std::unordered_set<std::wstring> readInFull = MustReadInFull(root);
         std::vector<double> bare, listings;
         BareCounts counts;
         for (int r = 0; r < reps; ++r) {
             double a = Seconds();
-            counts = BarePass(root, grouped);
+            counts = BarePass(root, readInFull);
             bare.push_back(Seconds() - a);
             listings.push_back(counts.listing);
         }
@@ -161,6 +186,10 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> times, collectTimes, bareTimes, ratios;
     std::vector<DupeGroup> groups;
     size_t collected = 0;
+    std::unordered_set<std::wstring> readInFull;
+    if (paired) readInFull = MustReadInFull(root);
+    BareCounts bareCounts;
+    std::vector<double> bareListings;
     for (int r = 0; r < reps; ++r) {
         groups.clear();
         DupeFinder f;
@@ -180,11 +209,9 @@ int wmain(int argc, wchar_t** argv) {
         collectTimes.push_back(static_cast<double>(m.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
         times.push_back(static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
         if (paired) {
-            std::unordered_set<std::wstring> grouped;
-            for (const auto& g : groups)
-                for (const auto& file : g.files) grouped.insert(file.path);
             const double s = Seconds();
-            BarePass(root, grouped);
+            bareCounts = BarePass(root, readInFull);
+            bareListings.push_back(bareCounts.listing);
             bareTimes.push_back(Seconds() - s);
             ratios.push_back(times.back() / bareTimes.back());
         }
@@ -208,9 +235,15 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(collectTimes.begin(), collectTimes.end());
     std::printf("collecting %.3f s, comparing %.3f s (medians)\n", collectTimes[collectTimes.size() / 2],
                 times[times.size() / 2] - collectTimes[collectTimes.size() / 2]);
-    if (paired)
+    if (paired) {
+        std::printf("bare pass opened %zu files, read %zu of them in full; listing %.3f s (median)\n", bareCounts.opened,
+                    bareCounts.readInFull, Median(bareListings));
+        std::printf("rounds (engine/bare):");
+        for (size_t i = 0; i < ratios.size(); ++i) std::printf(" %.2f", ratios[i]);
+        std::printf("\n");
         std::printf("PAIRED engine %.3f bare %.3f ratio %.2f (medians; each bare pass right after its engine run)\n",
                     Median(times), Median(bareTimes), Median(ratios));
+    }
     std::printf("BENCH dupes %.3f\n", times[times.size() / 2]);
     std::printf("MEM %.1f %.1f\n", pmc.PeakWorkingSetSize / 1048576.0, pmc.PeakPagefileUsage / 1048576.0);
     return 0;

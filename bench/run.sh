@@ -16,8 +16,8 @@
 #          fdupes -r and rdfind on their own tree (groups of copies, same-size files that differ
 #          early or late, 20-100 MB files, empty files, hard links); ratios are to the fastest
 #          peer; "bare" is the platform pass under Wine (listing, opening and reading the head
-#          of every file whose size is shared, and reading in full the files that end in
-#          groups), with the engine's ratio to it. The groups
+#          of every file whose size is shared, and reading in full the files whose size and
+#          head are shared), with the engine's ratio to it. The groups
 #          are checked against jdupes -r's (hard links counted as one file), and the peak memory
 #          is measured on a second tree of M (1,000,000) files. Everything, peers included, runs
 #          on one processor (see tests/wine-env.sh).
@@ -103,18 +103,19 @@ dupes_inner() {
   mkdir -p "$work"
   ln -sfn "$tree" "$WINEPREFIX/dosdevices/u:"
   local dexe="$KESTRUNE_BUILD_DIR/bench/kes_dupebench.exe"
-  local out; out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" \
+  # The engine against the bare platform pass: listing the tree, opening and reading the head of
+  # every file whose size another shares, and reading in full the files whose size and head
+  # another shares (to prove them equal or tell them apart); under Wine this alone decides how
+  # near the peers the engine can come. Each engine run is followed by a bare pass in the same
+  # process, so that both of a round meet the machine in the same state; the ratio is the median
+  # of the rounds' ratios (the ratio of the two medians is printed beside it).
+  local out; out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" --paired \
                  </dev/null 2>/dev/null | tr -d '\r')"
-  echo "$out" | grep -v '^BENCH\|^MEM'
-  local engine; engine="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
-  # The bare platform pass: listing the tree, opening and reading the head of every file whose
-  # size another shares, and reading in full the files that end in groups (those the engine just
-  # wrote, checked against jdupes's below); under Wine this alone decides how near the peers the
-  # engine can come.
-  out="$(wine "$dexe" 'U:\' --bare --groups 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" \
-         </dev/null 2>/dev/null | tr -d '\r')"
-  echo "$out" | grep -v '^BENCH'
-  local bare; bare="$(echo "$out" | awk '$1=="BENCH" {print $3}')"
+  echo "$out" | grep -v '^BENCH\|^MEM\|^PAIRED'
+  local engine bare ratio
+  engine="$(echo "$out" | awk '$1=="PAIRED" {print $3}')"
+  bare="$(echo "$out" | awk '$1=="PAIRED" {print $5}')"
+  ratio="$(echo "$out" | awk '$1=="PAIRED" {print $7}')"
   local t_rmlint t_jdupes t_fdupes t_rdfind
   t_rmlint="$(cd "$work" && median_of rmlint -T df -o fdupes:"$work/rmlint.txt" "$tree")"
   t_jdupes="$(median_of sh -c "jdupes -r -q '$tree' > '$work/jdupes.txt'")"
@@ -125,7 +126,8 @@ dupes_inner() {
     set -- $pair
     awk -v n="$1" -v t="$2" -v f="$fastest" 'BEGIN { printf "BENCH dupes-%s %.3f %.2f\n", n, t, (f > 0 ? t / f : 0) }'
   done
-  awk -v e="$engine" -v b="$bare" 'BEGIN { printf "RATIO dupes engine to bare pass %.2f\n", (b > 0 ? e / b : 0) }'
+  awk -v r="$ratio" -v e="$engine" -v b="$bare" \
+    'BEGIN { printf "RATIO dupes engine to bare pass %.2f (median of the rounds; ratio of the medians %.2f)\n", r, (b > 0 ? e / b : 0) }'
   python3 "$top/bench/comparegroups.py" "$work/engine.txt" "$work/jdupes.txt" 'U:\' "$tree"
   rm -f "$WINEPREFIX/dosdevices/u:"
   [ "$KES_DUPES_MEMFILES" = 0 ] && return 0
