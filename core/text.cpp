@@ -32,6 +32,26 @@ int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) 
     return r == 0 ? 0 : r - CSTR_EQUAL;
 }
 
+bool LocaleSortKey(const wchar_t* s, size_t n, std::string& key) {
+    if (n == 0 || n > 0x7FFFFFF) return false;   // the system makes no key of an empty text
+    // The key's size in bytes, asked first only when a guess falls short.
+    key.resize(8 * n + 32);
+    for (int pass = 0; pass < 2; ++pass) {
+        int got = ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, s, static_cast<int>(n),
+                                 reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
+        if (got > 0) {
+            key.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (pass == 1 || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+        got = ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, s, static_cast<int>(n), nullptr, 0);
+        if (got <= 0) break;
+        key.resize(static_cast<size_t>(got));
+    }
+    key.clear();
+    return false;
+}
+
 int CompareTextLocale(const std::wstring& a, const std::wstring& b) {
     return CompareTextLocale(a.data(), a.size(), b.data(), b.size());
 }

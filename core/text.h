@@ -12,6 +12,11 @@ std::wstring LowerCase(const std::wstring& s);
 // Case-insensitive comparison in the user's collation order (<0, 0, >0).
 int CompareTextLocale(const std::wstring& a, const std::wstring& b);
 int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
+// The system's sort key of a text for that comparison: two keys compare as byte strings
+// (std::string's <, ==) as CompareTextLocale compares their texts. Making a key costs about one
+// comparison, so sorting n texts by keys makes n calls instead of n log n. False when the system
+// gives none (an empty text has none).
+bool LocaleSortKey(const wchar_t* s, size_t n, std::string& key);
 bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
 bool StartsWithText(const std::wstring& s, const std::wstring& prefix);   // the same, on s's start
 std::wstring Trim(const std::wstring& s);

@@ -5,6 +5,10 @@
 #include "core/fileid.h"
 #include "core/winhandle.h"
 #include <cwchar>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,6 +152,45 @@ void TTreeScanner::Scan() {
     Fire(OnSearchDone);
 }
 
+namespace {
+
+// Sorts a folder's names as CompareTextLocale orders them (equal names keep their listing order)
+// and keeps the first of equal names. Each name's sort key is made once, which costs about one
+// comparison; a system that gives no key is asked to compare.
+template <class T, class TextOf>
+void SortUniqueLocale(std::vector<T>& items, TextOf textOf) {
+    const size_t n = items.size();
+    if (n < 2) return;
+    // The keys one after another in one text.
+    std::string keys, key;
+    std::vector<std::pair<size_t, size_t>> spans(n);
+    bool keyed = true;
+    for (size_t i = 0; i < n && keyed; ++i) {
+        const std::wstring& t = textOf(items[i]);
+        keyed = LocaleSortKey(t.data(), t.size(), key);
+        spans[i] = {keys.size(), key.size()};
+        keys += key;
+    }
+    auto keyOf = [&](size_t i) { return std::string_view(keys.data() + spans[i].first, spans[i].second); };
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    auto compare = [&](size_t a, size_t b) {
+        if (keyed) return keyOf(a).compare(keyOf(b));
+        return CompareTextLocale(textOf(items[a]), textOf(items[b]));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+    std::vector<size_t> kept;
+    kept.reserve(n);
+    for (size_t i : order)
+        if (kept.empty() || compare(kept.back(), i) != 0) kept.push_back(i);
+    std::vector<T> sorted;
+    sorted.reserve(kept.size());
+    for (size_t i : kept) sorted.push_back(std::move(items[i]));
+    items.swap(sorted);
+}
+
+}  // namespace
+
 void TTreeScanner::Walk(const std::wstring& folder) {
     Pump();
     if (!KeepScanning) return;
@@ -175,7 +218,7 @@ void TTreeScanner::Walk(const std::wstring& folder) {
     notedFileListed_ = false;
     const int noted = static_cast<int>(NoteFileNamed.size());
     std::wstring upper;
-    auto entry = [&](const wchar_t* name, size_t len, DWORD a, uint64_t size, const FILETIME& lastWrite) {
+    auto entry = [&](const wchar_t* name, size_t len, DWORD a, uint64_t size, const FILETIME& lastWrite, uint64_t index) {
         if (noted && !(a & FILE_ATTRIBUTE_DIRECTORY) && !notedFileListed_ &&
             ::CompareStringOrdinal(name, static_cast<int>(len), NoteFileNamed.c_str(), noted, TRUE) == CSTR_EQUAL)
             notedFileListed_ = true;
@@ -196,26 +239,27 @@ void TTreeScanner::Walk(const std::wstring& folder) {
             UpperCaseInPlace(upper);
             if (!Matches(upper)) return;
         }
-        files.push_back({std::wstring(name, len), size, a, lastWrite});
+        files.push_back({std::wstring(name, len), size, a, lastWrite, index});
     };
     bool listed = false;
     if (dir.valid()) {
         // Through the folder's handle; a system that cannot list this way is asked as below.
         if (listBuffer_.size() < kListBufferBytes) listBuffer_.resize(kListBufferBytes);
-        FILE_INFO_BY_HANDLE_CLASS cls = FileFullDirectoryRestartInfo;
+        // The listing that also gives each file's index (the handle is new: it starts at the
+        // folder's first entry).
         for (;;) {
-            if (!::GetFileInformationByHandleEx(dir.get(), cls, listBuffer_.data(), static_cast<DWORD>(listBuffer_.size()))) {
+            if (!::GetFileInformationByHandleEx(dir.get(), FileIdBothDirectoryInfo, listBuffer_.data(),
+                                                static_cast<DWORD>(listBuffer_.size()))) {
                 DWORD e = ::GetLastError();
                 listed = listed || e == ERROR_NO_MORE_FILES;
                 break;
             }
             listed = true;
-            cls = FileFullDirectoryInfo;
             for (size_t at = 0;;) {
-                const auto* info = reinterpret_cast<const FILE_FULL_DIR_INFO*>(listBuffer_.data() + at);
+                const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listBuffer_.data() + at);
                 FILETIME lw{static_cast<DWORD>(info->LastWriteTime.LowPart), static_cast<DWORD>(info->LastWriteTime.HighPart)};
                 entry(info->FileName, info->FileNameLength / sizeof(wchar_t), info->FileAttributes,
-                      static_cast<uint64_t>(info->EndOfFile.QuadPart), lw);
+                      static_cast<uint64_t>(info->EndOfFile.QuadPart), lw, static_cast<uint64_t>(info->FileId.QuadPart));
                 if (!info->NextEntryOffset) break;
                 at += info->NextEntryOffset;
             }
@@ -236,39 +280,30 @@ void TTreeScanner::Walk(const std::wstring& folder) {
         if (h.valid()) {
             do {
                 entry(fd.cFileName, std::wcslen(fd.cFileName), fd.dwFileAttributes,
-                      (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, fd.ftLastWriteTime);
+                      (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow, fd.ftLastWriteTime, 0);
             } while (::FindNextFileW(h.get(), &fd));
         }
     }
 
-    auto less = [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; };
-    auto same = [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) == 0; };
-    if (files.size() > 1) {
-        std::stable_sort(files.begin(), files.end(),
-                         [&](const FoundFile& a, const FoundFile& b) { return less(a.path, b.path); });
-        files.erase(std::unique(files.begin(), files.end(),
-                                [&](const FoundFile& a, const FoundFile& b) { return same(a.path, b.path); }),
-                    files.end());
-    }
-    if (subNames.size() > 1) {
-        std::stable_sort(subNames.begin(), subNames.end(), less);
-        subNames.erase(std::unique(subNames.begin(), subNames.end(), same), subNames.end());
-    }
+    SortUniqueLocale(files, [](const FoundFile& f) -> const std::wstring& { return f.path; });
+    SortUniqueLocale(subNames, [](const std::wstring& name) -> const std::wstring& { return name; });
 
     if (OnDirectoryListed) {
         fileFound_ = folder;
         Fire(OnDirectoryListed);
     }
     for (const auto& f : files) {
-        fileFound_ = folder + f.path;
+        fileFound_.assign(folder).append(f.path);
         fileSize64_ = f.size;
         fileSize_ = static_cast<int32_t>(static_cast<uint32_t>(f.size & 0xFFFFFFFFu));
         fileAttributes_ = f.attributes;
         fileLastWrite_ = f.lastWrite;
+        fileIndex_ = f.index;
         Fire(OnFileFound);
     }
     fileSize_ = 0;
     fileSize64_ = 0;
+    fileIndex_ = 0;
 
     for (const auto& s : subNames) {
         if (Recursive) {

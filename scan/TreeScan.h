@@ -72,6 +72,10 @@ public:
     bool FolderIdentity = false;
     bool FolderIndexKnown() const { return folderIndexKnown_; }
     uint64_t FolderIndex() const { return folderIndex_; }
+    // The file index of the file being reported, as its folder's listing gave it (the volume is
+    // the folder's); 0 when not known (no FolderIdentity, a folder listed by name, or a system
+    // that gives none).
+    uint64_t FileIndex() const { return fileIndex_; }
     // A file name each listing looks out for (see NotedFileListed); empty: none.
     std::wstring NoteFileNamed;
     // The stop flag: Scan() sets it, the walk checks it at every folder.
@@ -95,6 +99,7 @@ private:
         uint64_t size;
         DWORD attributes;
         FILETIME lastWrite;
+        uint64_t index;
     };
     void Walk(const std::wstring& folder);
     void Pump();
@@ -111,7 +116,7 @@ private:
     FILETIME fileLastWrite_{};
     bool searchInProgress_ = false;
     bool listingOpened_ = false, notedFileListed_ = false, folderIndexKnown_ = false;
-    uint64_t folderIndex_ = 0;
+    uint64_t folderIndex_ = 0, fileIndex_ = 0;
     std::vector<uint8_t> listBuffer_;
     PumpThrottle pumpThrottle_;
 };

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <stdexcept>
+#include <vector>
+#include "core/fileid.h"
 #include "core/paths.h"
+#include "core/winhandle.h"
 #include "scan/TreeScan.h"
 #include "tests/support/testenv.h"
 
@@ -310,5 +315,62 @@ TEST(TreeScan, ListingThroughTheFolderHandleGivesTheSameWalk) {
                 EXPECT_EQ(std::count_if(handle.begin(), handle.end(), [](const std::wstring& e) { return e[0] == L'F'; }),
                           hiddenToo ? 5 : 3);
         }
+    }
+}
+
+// A folder's names come in the comparison's order whatever they hold (punctuation the
+// comparison treats specially, digits, accents, other scripts), listed by name or through the
+// folder's handle; there each file comes with its index as the file itself gives it (two names
+// of one file with one index), and without the handle with none.
+TEST(TreeScan, NamesInTheComparisonsOrderAndFileIndexesFromTheListing) {
+    ScratchFolder dir;
+    const std::vector<std::wstring> names{L"co-op.txt", L"coop.txt", L"co'op.txt", L"file10.txt", L"file9.txt",
+                                          L"_under.txt", L"Zebra.txt", L"\u00e9t\u00e9.txt", L"ete2.txt",
+                                          L"\u00c6sir.txt", L"\u4e2d\u6587.txt", L"a b.txt", L"a.b.txt", L"ab.txt",
+                                          L"\u00dfa.txt", L"ssb.txt", L"1.txt", L"~tilde.txt"};
+    for (const auto& n : names) dir.WriteFile(n, "x");
+    for (const auto& n : {L"sub-b\\", L"sub_a\\", L"Sub\u00e9\\", L"subz\\"}) dir.WriteFile(std::wstring(n) + L"in.txt", "");
+    ASSERT_TRUE(::CreateHardLinkW((dir / L"link.txt").c_str(), (dir / L"ab.txt").c_str(), nullptr));
+    std::vector<std::wstring> expected = names;
+    expected.push_back(L"link.txt");
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; });
+    std::vector<std::wstring> folders{L"sub-b\\", L"sub_a\\", L"Sub\u00e9\\", L"subz\\"};
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return CompareTextLocale(a, b) < 0; });
+    for (bool identity : {false, true}) {
+        SCOPED_TRACE(identity ? "through the folder's handle" : "by name");
+        TTreeScanner ts;
+        ts.SetFileMask(L"*.*");
+        ts.FolderIdentity = identity;
+        std::vector<std::wstring> top, subs;
+        std::map<std::wstring, uint64_t> indexes;
+        ts.OnFileFound = [&](TTreeScanner& t) {
+            std::wstring rel = t.FileFound().substr(dir.path().size());
+            if (rel.find(L'\\') == std::wstring::npos) top.push_back(rel);
+            indexes[rel] = t.FileIndex();
+        };
+        ts.OnDirectoryFound = [&](TTreeScanner& t) {
+            if (t.FileFound() != dir.path()) subs.push_back(t.FileFound().substr(dir.path().size()));
+        };
+        ts.InitialDirectory = dir.path();
+        ts.Scan();
+        EXPECT_EQ(top, expected);
+        EXPECT_EQ(subs, folders);
+        for (const auto& [rel, index] : indexes) {
+            SCOPED_TRACE(testing::Message() << std::string(rel.begin(), rel.end()));
+            if (!identity) {
+                EXPECT_EQ(index, 0u);
+                continue;
+            }
+            UniqueHandle h(::CreateFileW((dir / rel).c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+            uint64_t own = 0;
+            ASSERT_TRUE(h.valid() && FileIndexOf(h.get(), own));
+            EXPECT_NE(index, 0u);
+            EXPECT_EQ(index, own);
+        }
+        if (identity) EXPECT_EQ(indexes[L"link.txt"], indexes[L"ab.txt"]);
     }
 }
