@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include "core/common.h"
 #include "core/logs.h"
@@ -359,4 +360,46 @@ TEST(DupeSearch, FileComparison) {
     EXPECT_FALSE(FilesEqual(pa, pb));
     EXPECT_FALSE(FilesEqual(pa, dir / L"missing"));
     EXPECT_FALSE(FilesEqual(pa, dir.WriteFile(L"short", a.substr(0, 100))));
+}
+
+// A file that changed between the walk and the comparison is no copy: grown by bytes equal to
+// its own (so all it had still matches) or shrunk, it is left out, and its unchanged copies are
+// still one group. Whole first blocks, longer files compared side by side, and runs too long to
+// compare side by side.
+TEST(DupeSearch, FilesChangedSinceTheWalkAreLeftOut) {
+    struct Case {
+        const char* what;
+        size_t size;
+        int copies;
+        int change;   // bytes added to the last copy (negative: removed)
+    } cases[] = {
+        {"small, grown", 100, 3, 1},        {"one whole block, grown", 4096, 3, 1},
+        {"long, grown", 10000, 3, 1},       {"long, grown by a chunk", 70000, 3, 65536},
+        {"small, shrunk", 100, 3, -1},      {"long, shrunk", 10000, 3, -1},
+        {"long run, grown", 9000, 70, 1},   {"unchanged", 9000, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        const std::string content = Block('k', c.size);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < c.copies; ++i) {
+            wchar_t name[16];
+            std::swprintf(name, 16, L"f%03d.dat", i);
+            names.push_back(name);
+            dir.WriteFile(name, content);
+        }
+        Search s(dir.path());
+        s.finder.Options.requireTime = false;
+        ASSERT_TRUE(s.finder.Collect(dir.path(), ScanMode::Normal));
+        if (c.change > 0) {
+            dir.WriteFile(names.back(), content + Block('k', static_cast<size_t>(c.change)));
+        } else if (c.change < 0) {
+            dir.WriteFile(names.back(), content.substr(0, c.size - static_cast<size_t>(-c.change)));
+        }
+        ASSERT_TRUE(s.finder.Compare());
+        std::vector<std::wstring> expected = names;
+        if (c.change != 0) expected.pop_back();
+        EXPECT_EQ(s.groups, Groups{expected});
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include "core/common.h"
 #include "core/logs.h"
@@ -33,6 +34,22 @@ bool ReadFull(HANDLE h, uint8_t* buf, size_t n, size_t& got) {
         got += read;
     }
     return true;
+}
+
+// Reads n bytes. With `atEnd` the file must end right after them: one byte more is asked for
+// (`buf` holds n + 1), and a file that has grown since the walk gives it. A disk file's read
+// comes back short only at the file's end. False on a read error or when fewer or more came.
+bool ReadExactly(HANDLE h, uint8_t* buf, size_t n, bool atEnd) {
+    const size_t want = n + (atEnd ? 1 : 0);
+    DWORD read = 0;
+    if (!::ReadFile(h, buf, static_cast<DWORD>(std::min<size_t>(want, 1u << 30)), &read, nullptr)) return false;
+    size_t got = read;
+    if (got < n) {
+        size_t more = 0;
+        if (!ReadFull(h, buf + got, want - got, more)) return false;
+        got += more;
+    }
+    return got == n;
 }
 
 // The folder that holds a folder ("X:\\a\\" for "X:\\a\\b\\"); empty for a root.
@@ -192,6 +209,8 @@ void DupeFinder::Clear() {
     files_.clear();
     files_.shrink_to_fit();
     masterKeys_.clear();
+    store_.reset();
+    storeSize_ = 0;
 }
 
 std::wstring DupeFinder::PathOf(const Candidate& c) const { return folders_[c.folder] + NameOf(c); }
@@ -306,7 +325,8 @@ void DupeFinder::FileFound(TTreeScanner& s) {
     const std::wstring& path = s.FileFound();
     const uint64_t size = s.FileSize64();
     const std::wstring& folder = folders_[currentFolder_];
-    const std::wstring name = path.substr(folder.size());
+    const wchar_t* name = path.c_str() + folder.size();
+    const size_t nameLength = path.size() - folder.size();
     if (move_.Empty() && !upperMoveFolder_.empty()) {   // a move-to folder that cannot be opened
         std::wstring f = UpperCase(ExcludeTrailingBackslash(folder));
         if (f == upperMoveFolder_ || f.compare(0, upperMoveFolder_.size() + 1, upperMoveFolder_ + L"\\") == 0) return;
@@ -314,22 +334,22 @@ void DupeFinder::FileFound(TTreeScanner& s) {
     for (const auto& e : plainExcludedFiles_)
         if (path.find(e) != std::wstring::npos) return;
     if (!known_.empty() && known_.count(UpperCase(path))) return;
-    if (name.size() <= 10) {
-        std::wstring lower = LowerCase(name);
+    if (nameLength <= 10) {
+        std::wstring lower = LowerCase(std::wstring(name, nameLength));
         if (lower == L"mm256.dat" || lower == L"mm2048.dat") return;
     }
     if (size == 0 && Options.skipEmptyFiles) return;
     if (mode_ != ScanMode::Normal) {
-        std::wstring key = KeyOf(size, name);
+        std::wstring key = KeyOf(size, std::wstring(name, nameLength));
         if (mode_ == ScanMode::Master)
             masterKeys_.insert(key);
         else if (!masterKeys_.count(key))
             return;
     }
-    if (names_.size() + name.size() > 0xFFFFFFF0u) return;   // beyond what one search can hold
-    Candidate c{currentFolder_, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()),
-                s.FileAttributes(), size, s.FileLastWrite()};
-    names_.insert(names_.end(), name.begin(), name.end());
+    if (names_.size() + nameLength > 0xFFFFFFF0u) return;   // beyond what one search can hold
+    Candidate c{currentFolder_, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(nameLength),
+                s.FileAttributes(), size, s.FileLastWrite(), s.FileIndex()};
+    names_.insert(names_.end(), name, name + nameLength);
     files_.push_back(c);
 }
 
@@ -339,7 +359,14 @@ struct DupeFinder::Member {
     uint32_t cand = 0;
     UniqueHandle h;
     Ident id;
-    std::vector<uint8_t> head;
+    // The first block (the whole file up to its size): in the batch's block store, or its own.
+    const uint8_t* head = nullptr;
+    size_t headSize = 0;
+    std::unique_ptr<uint8_t[]> ownHead;
+    int CompareHead(const Member& other) const {
+        const int c = std::memcmp(head, other.head, std::min(headSize, other.headSize));
+        return c != 0 ? c : (headSize < other.headSize ? -1 : headSize > other.headSize ? 1 : 0);
+    }
 };
 
 bool DupeFinder::VolumeOf(uint32_t folder, DWORD& volume) {
@@ -539,18 +566,38 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
 // per file, unless the run is too long to hold open at once.
 static bool KeepOpen(size_t runSize, uint64_t size) { return runSize <= kMaxKept && size > kHeadBytes; }
 
-bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m) {
+UniqueHandle DupeFinder::OpenCandidate(const Candidate& c) {
+    pathBuffer_.assign(folders_[c.folder]).append(names_.data() + c.nameOffset, c.nameLength);
+    return OpenForReading(pathBuffer_);
+}
+
+bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m, uint8_t* store) {
     m.cand = c;
-    UniqueHandle h = OpenForReading(PathOf(files_[c]));
-    uint64_t now = 0;
-    // A file that may have to be opened again keeps its index, to know it then.
-    if (!h.valid() || !ReadIdent(h.get(), files_[c], m.id, now, !keepOpen && size > kHeadBytes))
-        return size == 0;   // empty files match unread
-    if (now != size) return false;   // changed since the walk
+    const Candidate& cand = files_[c];
+    // The listing's index is the file's identity, unless the file is itself a link (its target
+    // is what is read) or it may have to be opened again (the index then proves it is the same
+    // file, asked as the new open will be asked).
+    const bool listed = cand.index != 0 && !(cand.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                        (keepOpen || size <= kHeadBytes);
+    if (listed) m.id = {true, cand.index, false, 0};
+    if (size == 0 && listed) return true;   // empty files match unread
+    UniqueHandle h = OpenCandidate(cand);
+    if (!h.valid()) return size == 0;
+    if (!listed) {
+        uint64_t now = 0;
+        if (!ReadIdent(h.get(), cand, m.id, now, !keepOpen && size > kHeadBytes)) return size == 0;
+        if (now != size) return false;   // changed since the walk
+    }
     if (size > 0) {
-        m.head.resize(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
-        size_t got = 0;
-        if (!ReadFull(h.get(), m.head.data(), m.head.size(), got) || got != m.head.size()) return false;
+        // A whole file (of up to one block) must end where the walk saw it end; a longer one is
+        // checked at its last chunk.
+        m.headSize = static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes));
+        if (!store) {
+            m.ownHead.reset(new uint8_t[m.headSize + 1]);
+            store = m.ownHead.get();
+        }
+        m.head = store;
+        if (!ReadExactly(h.get(), store, m.headSize, size <= kHeadBytes)) return false;
     }
     if (keepOpen) m.h = std::move(h);
     return true;
@@ -587,10 +634,22 @@ bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
             slots.push_back({batch[r].run[k], static_cast<uint32_t>(r), static_cast<uint32_t>(k)});
     }
     std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.cand < b.cand; });
+    // One store for the first blocks of the whole batch, filled in reading order and kept for
+    // the next batch.
+    size_t storeBytes = 0;
+    for (const Slot& sl : slots) storeBytes += static_cast<size_t>(std::min<uint64_t>(batch[sl.run].size, kHeadBytes)) + 1;
+    if (storeSize_ < storeBytes) {
+        store_.reset();
+        store_.reset(new uint8_t[storeBytes]);
+        storeSize_ = storeBytes;
+    }
+    size_t at = 0;
     for (const Slot& sl : slots) {
         if (Stopped()) return false;
         const Batched& b = batch[sl.run];
-        kept[sl.run][sl.index] = LoadMember(sl.cand, b.size, KeepOpen(b.run.size(), b.size), loaded[sl.run][sl.index]);
+        kept[sl.run][sl.index] =
+            LoadMember(sl.cand, b.size, KeepOpen(b.run.size(), b.size), loaded[sl.run][sl.index], store_.get() + at);
+        at += static_cast<size_t>(std::min<uint64_t>(b.size, kHeadBytes)) + 1;
     }
     for (size_t r = 0; r < batch.size(); ++r) {
         if (Stopped()) return false;
@@ -612,17 +671,27 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
     // Two names of one file (hard links, a folder reached twice, through any drive letter) are
     // one file: the first name is kept. Only names with one file index can be one file.
     std::vector<size_t> unique;
-    std::unordered_multimap<uint64_t, size_t> byIndex;
-    for (size_t k = 0; k < members.size(); ++k) {
-        bool dup = false;
-        if (members[k].id.known) {
-            auto range = byIndex.equal_range(members[k].id.index);
-            for (auto it = range.first; it != range.second && !dup; ++it)
-                dup = SameFile(members[it->second].id, members[it->second].cand, members[k].id, members[k].cand);
+    {
+        // Members by index (then in their order): only names with one index can be one file.
+        std::vector<std::pair<uint64_t, size_t>> byIndex;
+        for (size_t k = 0; k < members.size(); ++k)
+            if (members[k].id.known) byIndex.push_back({members[k].id.index, k});
+        std::sort(byIndex.begin(), byIndex.end());
+        std::vector<char> again(members.size(), 0);
+        for (size_t i = 0; i < byIndex.size();) {
+            size_t j = i + 1;
+            while (j < byIndex.size() && byIndex[j].first == byIndex[i].first) ++j;
+            // Each later name is compared with the earlier names that are kept.
+            for (size_t b = i + 1; b < j; ++b)
+                for (size_t a = i; a < b && !again[byIndex[b].second]; ++a) {
+                    const size_t ka = byIndex[a].second, kb = byIndex[b].second;
+                    if (!again[ka] && SameFile(members[ka].id, members[ka].cand, members[kb].id, members[kb].cand))
+                        again[kb] = 1;
+                }
+            i = j;
         }
-        if (dup) continue;
-        unique.push_back(k);
-        if (members[k].id.known) byIndex.emplace(members[k].id.index, k);
+        for (size_t k = 0; k < members.size(); ++k)
+            if (!again[k]) unique.push_back(k);
     }
     if (unique.size() < 2) return true;
     std::vector<std::vector<size_t>> classes;
@@ -631,10 +700,10 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
     } else {
         // Classes by the first block, then by the rest of the content.
         std::stable_sort(unique.begin(), unique.end(),
-                         [&](size_t a, size_t b) { return members[a].head < members[b].head; });
+                         [&](size_t a, size_t b) { return members[a].CompareHead(members[b]) < 0; });
         for (size_t i = 0; i < unique.size();) {
             size_t j = i + 1;
-            while (j < unique.size() && members[unique[j]].head == members[unique[i]].head) ++j;
+            while (j < unique.size() && members[unique[j]].CompareHead(members[unique[i]]) == 0) ++j;
             if (j - i < 2) members[unique[i]].h.reset();   // alone: done with it
             if (j - i >= 2) {
                 std::vector<size_t> bucket(unique.begin() + i, unique.begin() + j);
@@ -654,10 +723,16 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
         for (size_t k : cls) g.push_back(members[k].cand);
         groups.push_back(g);
     }
-    std::sort(groups.begin(), groups.end(), [this](const auto& a, const auto& b) {
-        return CompareTextLocale(PathOf(files_[a.front()]), PathOf(files_[b.front()])) < 0;
-    });
-    for (auto& g : groups) Emit(g, size, true);
+    if (groups.size() > 1) {
+        std::vector<std::pair<std::wstring, size_t>> firsts;
+        firsts.reserve(groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) firsts.push_back({PathOf(files_[groups[i].front()]), i});
+        std::sort(firsts.begin(), firsts.end(),
+                  [](const auto& a, const auto& b) { return CompareTextLocale(a.first, b.first) < 0; });
+        for (const auto& f : firsts) Emit(groups[f.second], size, true);
+    } else {
+        for (auto& g : groups) Emit(g, size, true);
+    }
     return true;
 }
 
@@ -674,7 +749,7 @@ bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, con
                 Ident id;
                 uint64_t now = 0;
                 LARGE_INTEGER at;
-                at.QuadPart = static_cast<LONGLONG>(m.head.size());
+                at.QuadPart = static_cast<LONGLONG>(m.headSize);
                 if (!m.h.valid() || !ReadIdent(m.h.get(), files_[m.cand], id, now, true) ||
                     (m.id.known && id.index != m.id.index) || now != size ||
                     !::SetFilePointerEx(m.h.get(), at, nullptr, FILE_BEGIN)) {
@@ -745,7 +820,12 @@ bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> star
         uint64_t offset;
     };
     std::vector<Work> stack{{std::move(start), offset}};
-    std::vector<std::vector<uint8_t>> buffers(members.size());
+    // Chunk buffers, one per member while it is read; not cleared before reading.
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+    std::vector<Buffer> buffers(members.size());
     while (!stack.empty()) {
         Work w = std::move(stack.back());
         stack.pop_back();
@@ -753,12 +833,16 @@ bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> star
             if (Stopped()) return false;
             size_t chunk = std::clamp<size_t>(kChunkBudget / w.cls.size(), kMinChunk, kMaxChunk);
             chunk = static_cast<size_t>(std::min<uint64_t>(chunk, size - w.offset));
+            // The last chunk also shows that the file ends where the walk saw it end.
+            const bool last = w.offset + chunk >= size;
             std::vector<size_t> read;
             for (size_t k : w.cls) {
-                auto& b = buffers[k];
-                if (b.size() < chunk) b.resize(chunk);
-                size_t got = 0;
-                if (ReadFull(members[k].h.get(), b.data(), chunk, got) && got == chunk)
+                Buffer& b = buffers[k];
+                if (b.size < chunk + 1) {
+                    b.bytes.reset(new uint8_t[chunk + 1]);
+                    b.size = chunk + 1;
+                }
+                if (ReadExactly(members[k].h.get(), b.bytes.get(), chunk, last))
                     read.push_back(k);
                 else
                     members[k].h.reset();
@@ -768,7 +852,7 @@ bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> star
             for (size_t k : read) {
                 bool placed = false;
                 for (auto& s : split)
-                    if (std::memcmp(buffers[s.front()].data(), buffers[k].data(), chunk) == 0) {
+                    if (std::memcmp(buffers[s.front()].bytes.get(), buffers[k].bytes.get(), chunk) == 0) {
                         s.push_back(k);
                         placed = true;
                         break;
@@ -789,7 +873,7 @@ bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> star
         if (w.cls.size() >= 2 && w.offset >= size) classes.push_back(w.cls);
         for (size_t k : w.cls) {
             members[k].h.reset();
-            std::vector<uint8_t>().swap(buffers[k]);
+            buffers[k] = Buffer();
         }
     }
     return true;

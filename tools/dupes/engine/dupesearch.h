@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include <vector>
 #include "core/fileid.h"
 #include "core/pump.h"
+#include "core/winhandle.h"
 #include "scan/TreeScan.h"
 
 inline constexpr const wchar_t* kGroupHeaderCaption = L"---- Duplicate File Group ----";
@@ -146,6 +148,7 @@ private:
         DWORD attributes;
         uint64_t size;
         FILETIME lastWrite;
+        uint64_t index;   // from the folder's listing; 0: not known
     };
     struct Member;
     void FolderFound(TTreeScanner& s);
@@ -165,7 +168,9 @@ private:
         size_t consumed;   // candidates passed up to and with this run
     };
     bool CompareBatch(const std::vector<Batched>& batch);
-    bool LoadMember(uint32_t cand, uint64_t size, bool keepOpen, Member& m);
+    // `store`, when given, holds the file's first block (its size, capped at one block, plus one).
+    bool LoadMember(uint32_t cand, uint64_t size, bool keepOpen, Member& m, uint8_t* store = nullptr);
+    UniqueHandle OpenCandidate(const Candidate& c);   // through one path buffer
     bool CompareMembers(std::vector<Member>& members, uint64_t size);
     bool SplitByContent(std::vector<Member>& members, uint64_t size, const std::vector<size_t>& bucket,
                         std::vector<std::vector<size_t>>& classes);
@@ -209,6 +214,9 @@ private:
     FolderSet system_;
     FolderSet move_;   // the move-to folder, when it can be opened
     std::vector<wchar_t> names_;
+    std::wstring pathBuffer_;
+    std::unique_ptr<uint8_t[]> store_;   // the first blocks of one batch
+    size_t storeSize_ = 0;
     std::vector<Candidate> files_;
     std::unordered_set<std::wstring> masterKeys_;
     std::unordered_set<std::wstring> known_;          // upper-cased known duplicates
