@@ -457,8 +457,11 @@ bool DupeFinder::Compare() {
     std::iota(order.begin(), order.end(), 0u);
     std::vector<std::wstring> upperNames;
     if (Options.requireSize) {
-        std::stable_sort(order.begin(), order.end(),
-                         [this](uint32_t a, uint32_t b) { return files_[a].size > files_[b].size; });
+        // Largest first, in the walk's order within a size (as a stable sort would leave them,
+        // without its buffer as large again as the order).
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+            return files_[a].size != files_[b].size ? files_[a].size > files_[b].size : a < b;
+        });
     } else {
         upperNames.resize(n);
         for (size_t i = 0; i < n; ++i) upperNames[i] = UpperCase(NameOf(files_[i]));
