@@ -285,8 +285,10 @@ void TTreeScanner::Walk(const std::wstring& folder) {
         }
     }
 
-    SortUniqueLocale(files, [](const FoundFile& f) -> const std::wstring& { return f.path; });
-    SortUniqueLocale(subNames, [](const std::wstring& name) -> const std::wstring& { return name; });
+    if (SortNames) {
+        SortUniqueLocale(files, [](const FoundFile& f) -> const std::wstring& { return f.path; });
+        SortUniqueLocale(subNames, [](const std::wstring& name) -> const std::wstring& { return name; });
+    }
 
     if (OnDirectoryListed) {
         fileFound_ = folder;

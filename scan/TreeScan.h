@@ -76,6 +76,10 @@ public:
     // the folder's); 0 when not known (no FolderIdentity, a folder listed by name, or a system
     // that gives none).
     uint64_t FileIndex() const { return fileIndex_; }
+    // Off: a folder's files and subfolders come in the order the system lists them, and names
+    // equal but for their letter case are not looked for (each is reported), for a client that
+    // orders what it reports itself.
+    bool SortNames = true;
     // A file name each listing looks out for (see NotedFileListed); empty: none.
     std::wstring NoteFileNamed;
     // The stop flag: Scan() sets it, the walk checks it at every folder.

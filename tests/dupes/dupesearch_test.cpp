@@ -403,3 +403,24 @@ TEST(DupeSearch, FilesChangedSinceTheWalkAreLeftOut) {
         EXPECT_EQ(s.groups, Groups{expected});
     }
 }
+
+// What is reported does not hang on the order in which the walk meets files: groups of one size
+// come in the order of their first paths (a folder's own files are walked before its
+// subfolders, yet "a\sub\x" comes before "a\zz"), and of two names of one file the first by
+// path stands for it.
+TEST(DupeSearch, GroupsAndNamesInPathOrderWhateverTheWalksOrder) {
+    ScratchFolder dir;
+    dir.WriteFile(L"a\\zz.bin", "xxxx");
+    dir.WriteFile(L"a\\sub\\x.bin", "xxxx");
+    dir.WriteFile(L"a\\sub\\y.bin", "yyyy");
+    dir.WriteFile(L"b\\q.bin", "yyyy");
+    std::wstring first = dir.WriteFile(L"h\\z-name.dat", "linked");
+    ASSERT_TRUE(::CreateHardLinkW((dir / L"h\\a-name.dat").c_str(), first.c_str(), nullptr));
+    ASSERT_TRUE(::CreateHardLinkW((dir / L"h\\m-name.dat").c_str(), first.c_str(), nullptr));
+    dir.WriteFile(L"copy.dat", "linked");
+    Search s(dir.path());
+    s.finder.Options.requireTime = false;
+    EXPECT_EQ(s.Run(), (Groups{{L"copy.dat", L"h\\a-name.dat"},
+                               {L"a\\sub\\x.bin", L"a\\zz.bin"},
+                               {L"a\\sub\\y.bin", L"b\\q.bin"}}));
+}

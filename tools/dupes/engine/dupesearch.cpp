@@ -192,6 +192,7 @@ DupeFinder::DupeFinder() {
     ts_.OnFileFound = [this](TTreeScanner& s) { FileFound(s); };
     ts_.NoteFileNamed = L"desktop.ini";
     ts_.FolderIdentity = true;
+    ts_.SortNames = false;   // what is reported is ordered here
     ts_.OnPumpMessages = [this] {
         Pump();
         if (StopRequested && StopRequested()) ts_.KeepScanning = false;
@@ -538,7 +539,7 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
             }
             distinct.push_back(c);
         }
-        if (distinct.size() >= 2) Emit(distinct, 0, false);
+        if (distinct.size() >= 2) Emit(MakeGroup(distinct, 0, false));
         return true;
     }
     if (!Options.requireName && !Options.requireTime) return CompareBySize(run, first.size);
@@ -684,7 +685,13 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
         for (size_t i = 0; i < byIndex.size();) {
             size_t j = i + 1;
             while (j < byIndex.size() && byIndex[j].first == byIndex[i].first) ++j;
-            // Each later name is compared with the earlier names that are kept.
+            // Of the names of one file the first by path is kept (whatever order the walk met them
+            // in): each later name is compared with the earlier names that are kept.
+            if (j - i > 1)
+                std::sort(byIndex.begin() + i, byIndex.begin() + j, [this, &members](const auto& a, const auto& b) {
+                    return CompareTextLocale(PathOf(files_[members[a.second].cand]),
+                                             PathOf(files_[members[b.second].cand])) < 0;
+                });
             for (size_t b = i + 1; b < j; ++b)
                 for (size_t a = i; a < b && !again[byIndex[b].second]; ++a) {
                     const size_t ka = byIndex[a].second, kb = byIndex[b].second;
@@ -719,23 +726,19 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
             i = j;
         }
     }
-    // Emit in the order of each class's first path.
-    std::vector<std::vector<uint32_t>> groups;
+    // Groups in the order of their first paths.
+    std::vector<DupeGroup> groups;
+    groups.reserve(classes.size());
     for (const auto& cls : classes) {
         std::vector<uint32_t> g;
         for (size_t k : cls) g.push_back(members[k].cand);
-        groups.push_back(g);
+        groups.push_back(MakeGroup(g, size, true));
     }
-    if (groups.size() > 1) {
-        std::vector<std::pair<std::wstring, size_t>> firsts;
-        firsts.reserve(groups.size());
-        for (size_t i = 0; i < groups.size(); ++i) firsts.push_back({PathOf(files_[groups[i].front()]), i});
-        std::sort(firsts.begin(), firsts.end(),
-                  [](const auto& a, const auto& b) { return CompareTextLocale(a.first, b.first) < 0; });
-        for (const auto& f : firsts) Emit(groups[f.second], size, true);
-    } else {
-        for (auto& g : groups) Emit(g, size, true);
-    }
+    if (groups.size() > 1)
+        std::sort(groups.begin(), groups.end(), [](const DupeGroup& a, const DupeGroup& b) {
+            return CompareTextLocale(a.files.front().path, b.files.front().path) < 0;
+        });
+    for (const auto& g : groups) Emit(g);
     return true;
 }
 
@@ -882,7 +885,7 @@ bool DupeFinder::Lockstep(std::vector<Member>& members, std::vector<size_t> star
     return true;
 }
 
-void DupeFinder::Emit(const std::vector<uint32_t>& cands, uint64_t size, bool byContent) {
+DupeGroup DupeFinder::MakeGroup(const std::vector<uint32_t>& cands, uint64_t size, bool byContent) const {
     DupeGroup g;
     g.size = size;
     g.byContent = byContent;
@@ -892,8 +895,12 @@ void DupeFinder::Emit(const std::vector<uint32_t>& cands, uint64_t size, bool by
     }
     std::sort(g.files.begin(), g.files.end(),
               [](const DupeFile& a, const DupeFile& b) { return CompareTextLocale(a.path, b.path) < 0; });
+    return g;
+}
+
+void DupeFinder::Emit(const DupeGroup& g) {
     const int64_t beyond = static_cast<int64_t>(g.files.size()) - 1;
     duplicateCount_ += beyond;
-    if (byContent) duplicateBytes_ += static_cast<int64_t>(size) * beyond;
+    if (g.byContent) duplicateBytes_ += static_cast<int64_t>(g.size) * beyond;
     if (OnGroup) OnGroup(g);
 }

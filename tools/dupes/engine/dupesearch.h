@@ -176,7 +176,8 @@ private:
                         std::vector<std::vector<size_t>>& classes);
     bool Lockstep(std::vector<Member>& members, std::vector<size_t> cls, uint64_t offset, uint64_t size,
                   std::vector<std::vector<size_t>>& classes);
-    void Emit(const std::vector<uint32_t>& cands, uint64_t size, bool byContent);
+    DupeGroup MakeGroup(const std::vector<uint32_t>& cands, uint64_t size, bool byContent) const;   // files by path
+    void Emit(const DupeGroup& g);
 
     TTreeScanner ts_;
     ScanMode mode_ = ScanMode::Normal;
