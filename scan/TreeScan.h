@@ -1,5 +1,5 @@
 // The folder walker of the tools: depth first, every folder listed once, files of a folder
-// reported in sorted order before its subfolders are entered. A client listens to four
+// reported in sorted order (unless SortNames is off) before its subfolders are entered. A client listens to four
 // events and stops a walk by clearing KeepScanning.
 #pragma once
 #include <windows.h>
