@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "bench/shellremove.h"
+#include "bench/platformremove.h"
 #include "bench/timing.h"
 #include "core/winhandle.h"
 #include "core/protectedset.h"
@@ -28,6 +28,7 @@ constexpr long long kGigabyte = 1024LL * 1024 * 1024;
 struct Cache {
     BrowserUser user;
     std::vector<std::wstring> files;
+    bench::CheckedFiles platform;   // the files the platform measures may remove
 };
 
 void Put(const std::wstring& path, const std::string& content) {
@@ -66,6 +67,7 @@ Cache MakeCache(const std::wstring& base, int count, const std::wstring& tag) {
         c.files.push_back(profile + folder + name);
         Put(c.files.back(), content);
     }
+    c.platform = bench::ScratchFiles(c.files, base);
     return c;
 }
 
@@ -102,11 +104,11 @@ int BrowserBench(int argc, wchar_t** argv) {
         int left = 0;
     };
     // The three platform measures are what the gate is weighed against, so they call the system
-    // directly; they only ever get the list of files this round has just made in its own folder.
+    // themselves, on the files of this round's own folder that the gate's checks let through.
     std::vector<Measure> measures{
-        {L"delete", [](const Cache& c) { for (const auto& f : c.files) ::DeleteFileW(f.c_str()); }, {}},
-        {L"shelldelete", [](const Cache& c) { bench::ShellRemove(c.files, false); }, {}},
-        {L"shellrecycle", [](const Cache& c) { bench::ShellRemove(c.files, true); }, {}},
+        {L"delete", [](const Cache& c) { bench::DeleteEach(c.platform); }, {}},
+        {L"shelldelete", [](const Cache& c) { bench::ShellRemove(c.platform, false); }, {}},
+        {L"shellrecycle", [](const Cache& c) { bench::ShellRemove(c.platform, true); }, {}},
         {L"eraser", [&](const Cache& c) { EraseBrowserTraces({c.user}, cacheOnly); }, {}},
     };
     // The protected folders are learnt once per process, by any removal: not part of a measure.

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 #include <psapi.h>
-#include "bench/shellremove.h"
+#include "bench/platformremove.h"
 #include "bench/timing.h"
 #if __has_include("tools/installmon/engine/session.h")
 #include "tools/installmon/engine/session.h"
@@ -192,9 +192,6 @@ int CountLeft(const std::vector<std::wstring>& files) {
     for (const auto& f : files) n += ::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES;
     return n;
 }
-
-// The platform's own recycle of the files: one call of the shell for all of them.
-void ShellRecycle(const std::vector<std::wstring>& files) { bench::ShellRemove(files, true); }
 
 // The junk removal engine, recycling, with its log lines written batch by batch.
 void EngineRecycle(const std::vector<std::wstring>& files, const std::wstring& base) {
@@ -555,20 +552,22 @@ void RemovalBench(int reps) {
     ::CreateDirectoryW(base.c_str(), nullptr);
     struct Measure {
         const wchar_t* name;
-        std::function<void(const std::vector<std::wstring>&)> run;
+        std::function<void(const std::vector<std::wstring>&, const bench::CheckedFiles&)> run;
         std::vector<double> times;
         int left = 0;
     };
     std::vector<Measure> measures{
-        {L"shellrecycle", [](const std::vector<std::wstring>& f) { ShellRecycle(f); }, {}},
-        {L"junkremove", [&](const std::vector<std::wstring>& f) { EngineRecycle(f, base); }, {}},
-        {L"oldremove", [&](const std::vector<std::wstring>& f) { OldRecycle(f, base); }, {}},
+        // The platform's own recycle: one call of the shell for all the files the gate's checks let through.
+        {L"shellrecycle", [](const std::vector<std::wstring>&, const bench::CheckedFiles& c) { bench::ShellRemove(c, true); }, {}},
+        {L"junkremove", [&](const std::vector<std::wstring>& f, const bench::CheckedFiles&) { EngineRecycle(f, base); }, {}},
+        {L"oldremove", [&](const std::vector<std::wstring>& f, const bench::CheckedFiles&) { OldRecycle(f, base); }, {}},
     };
     for (int r = 0; r < reps; ++r)
         for (size_t k = 0; k < measures.size(); ++k) {
             auto files = MakeRemovalFiles(base, std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(r) +
                                                     L"-" + std::to_wstring(k));
-            measures[k].times.push_back(bench::Seconds([&] { measures[k].run(files); }));
+            const bench::CheckedFiles checked = bench::ScratchFiles(files, base);
+            measures[k].times.push_back(bench::Seconds([&] { measures[k].run(files, checked); }));
             measures[k].left += CountLeft(files);
         }
     for (int d = 0; d < kRemoveFolders; ++d) ::RemoveDirectoryW((base + L"d" + std::to_wstring(d)).c_str());
