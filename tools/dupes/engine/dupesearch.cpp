@@ -523,7 +523,14 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
     const Candidate& first = files_[run.front()];
     if (OnRun) OnRun(first.size, NameOf(first));
     if (!Options.requireSize) {
-        // Equal names: grouped without reading; two names of one file count once.
+        // Equal names: grouped without reading; two names of one file count once, the first by
+        // path standing for it (whatever order the walk met them in).
+        std::vector<std::pair<std::wstring, uint32_t>> byPath;
+        byPath.reserve(run.size());
+        for (uint32_t c : run) byPath.push_back({PathOf(files_[c]), c});
+        std::stable_sort(byPath.begin(), byPath.end(),
+                         [](const auto& a, const auto& b) { return CompareTextLocale(a.first, b.first) < 0; });
+        for (size_t i = 0; i < run.size(); ++i) run[i] = byPath[i].second;
         std::vector<std::pair<Ident, uint32_t>> ids;
         std::vector<uint32_t> distinct;
         for (uint32_t c : run) {
