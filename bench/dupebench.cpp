@@ -5,7 +5,8 @@
 // process: MEM <peak working set MB> <peak private MB>. --paired follows every run of the
 // engine with the bare pass below, in the same process, and prints their medians and the median
 // of the ratios (PAIRED): steadier than two separate runs on a busy machine (the memory figure
-// then counts the bare pass's listing too).
+// then counts the bare pass's listing too). The rounds alternate which of the two runs first,
+// after one round of both that is not counted (it brings every file into the cache).
 //   kes_dupebench ROOT --bare [--reps N]
 // The bare platform pass, the least any duplicate finder has to ask of the system here: one
 // listing of every folder, then one open and one close of every file whose size another file
@@ -190,31 +191,49 @@ int wmain(int argc, wchar_t** argv) {
     if (paired) readInFull = MustReadInFull(root);
     BareCounts bareCounts;
     std::vector<double> bareListings;
-    for (int r = 0; r < reps; ++r) {
+    auto runEngine = [&] {
         groups.clear();
         DupeFinder f;
         f.Options.requireSize = true;
         f.Options.requireTime = false;
         f.Options.requireName = false;
         f.OnGroup = [&](const DupeGroup& g) { groups.push_back(g); };
-        LARGE_INTEGER freq, a, b;
-        ::QueryPerformanceFrequency(&freq);
-        ::QueryPerformanceCounter(&a);
+        const double a = Seconds();
         f.Collect(root, ScanMode::Normal);
         collected = f.CollectedCount();
-        LARGE_INTEGER m;
-        ::QueryPerformanceCounter(&m);
+        const double m = Seconds();
         f.Compare();
-        ::QueryPerformanceCounter(&b);
-        collectTimes.push_back(static_cast<double>(m.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
-        times.push_back(static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
-        if (paired) {
-            const double s = Seconds();
-            bareCounts = BarePass(root, readInFull);
-            bareListings.push_back(bareCounts.listing);
-            bareTimes.push_back(Seconds() - s);
-            ratios.push_back(times.back() / bareTimes.back());
+        const double b = Seconds();
+        collectTimes.push_back(m - a);
+        times.push_back(b - a);
+    };
+    auto runBare = [&] {
+        const double s = Seconds();
+        bareCounts = BarePass(root, readInFull);
+        bareListings.push_back(bareCounts.listing);
+        bareTimes.push_back(Seconds() - s);
+    };
+    if (paired) {
+        // One round that is not counted: the pass above read only the files' first blocks, so the
+        // first engine run would otherwise be the one to bring the rest into the cache.
+        runEngine();
+        runBare();
+        times.clear();
+        collectTimes.clear();
+        bareTimes.clear();
+        bareListings.clear();
+    }
+    for (int r = 0; r < reps; ++r) {
+        // Paired rounds alternate which of the two goes first, so that neither gains from
+        // following the other.
+        if (paired && r % 2 == 1) {
+            runBare();
+            runEngine();
+        } else {
+            runEngine();
+            if (paired) runBare();
         }
+        if (paired) ratios.push_back(times.back() / bareTimes.back());
     }
     std::sort(times.begin(), times.end());
     size_t files = 0;
@@ -241,7 +260,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("rounds (engine/bare):");
         for (size_t i = 0; i < ratios.size(); ++i) std::printf(" %.2f", ratios[i]);
         std::printf("\n");
-        std::printf("PAIRED engine %.3f bare %.3f ratio %.2f (medians; each bare pass right after its engine run)\n",
+        std::printf("PAIRED engine %.3f bare %.3f ratio %.2f (medians; the two side by side in every round)\n",
                     Median(times), Median(bareTimes), Median(ratios));
     }
     std::printf("BENCH dupes %.3f\n", times[times.size() / 2]);
