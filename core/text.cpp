@@ -61,6 +61,12 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
+int CompareTextOrdinal(const std::wstring& a, const std::wstring& b) {
+    const int r = ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+    if (r != CSTR_EQUAL) return r == 0 ? 0 : r - CSTR_EQUAL;
+    return a.compare(b);
+}
+
 bool StartsWithText(const std::wstring& s, const std::wstring& prefix) {
     return s.size() >= prefix.size() &&
            ::CompareStringOrdinal(s.data(), static_cast<int>(prefix.size()), prefix.data(),

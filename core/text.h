@@ -18,6 +18,10 @@ int CompareTextLocale(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
 // gives none (an empty text has none).
 bool LocaleSortKey(const wchar_t* s, size_t n, std::string& key);
 bool SameText(const std::wstring& a, const std::wstring& b);   // ordinal, case ignored
+// Ordinal comparison with case ignored (<0, 0, >0), far cheaper than the collation order; texts
+// that differ in case alone are ordered by their code units, so that no two different texts
+// compare equal.
+int CompareTextOrdinal(const std::wstring& a, const std::wstring& b);
 bool StartsWithText(const std::wstring& s, const std::wstring& prefix);   // the same, on s's start
 std::wstring Trim(const std::wstring& s);
 

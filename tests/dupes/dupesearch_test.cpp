@@ -373,10 +373,19 @@ TEST(DupeSearch, FilesChangedSinceTheWalkAreLeftOut) {
         int copies;
         int change;   // bytes added to the last copy (negative: removed)
     } cases[] = {
-        {"small, grown", 100, 3, 1},        {"one whole block, grown", 4096, 3, 1},
-        {"long, grown", 10000, 3, 1},       {"long, grown by a chunk", 70000, 3, 65536},
-        {"small, shrunk", 100, 3, -1},      {"long, shrunk", 10000, 3, -1},
-        {"long run, grown", 9000, 70, 1},   {"unchanged", 9000, 3, 0},
+        // Small files are read whole at their first open...
+        {"small, grown", 100, 3, 1},
+        {"one whole block, grown", 4096, 3, 1},
+        {"read whole, grown", 10000, 3, 1},
+        {"read whole, shrunk", 10000, 3, -1},
+        {"small, shrunk", 100, 3, -1},
+        // ...longer ones, and small ones of a run too large to hold whole, block by block.
+        {"long, grown", 100000, 3, 1},
+        {"long, grown by a chunk", 140000, 3, 65536},
+        {"long, shrunk", 100000, 3, -1},
+        {"run too large to read whole, grown", 40000, 420, 1},
+        {"long run, grown", 70000, 70, 1},
+        {"unchanged", 9000, 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,11 +13,26 @@
 namespace {
 
 constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity and first block
+constexpr uint64_t kWholeBytes = 64u << 10;  // a file up to this size is read whole at once...
+constexpr uint64_t kWholeRunBytes = 16u << 20;   // ...when its run's files together stay within this
 constexpr size_t kMaxOpen = 64;             // files compared side by side
+constexpr size_t kSplitDirect = 16;         // files of one size split without sorting
 constexpr size_t kMaxKept = 4096;           // files of one size kept open from their first block on
 constexpr uint64_t kBatchBytes = 16u << 20; // first blocks read together in the walk's order
 constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
 constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
+
+// What of each file of a run is read at its first open: a small file whole (its comparison then
+// needs nothing more of the system), unless the run's files together would hold too much
+// memory; otherwise its first block.
+size_t HeadBytes(size_t runSize, uint64_t size) {
+    if (size <= kWholeBytes && size * runSize <= kWholeRunBytes) return static_cast<size_t>(size);
+    return static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes));
+}
+
+// A file that goes on past what is read at first stays open for the rest of its comparison: one
+// open per file, unless the run is too long to hold open at once.
+bool KeepOpen(size_t runSize, uint64_t size) { return runSize <= kMaxKept && size > HeadBytes(runSize, size); }
 
 UniqueHandle OpenForReading(const std::wstring& path) {
     return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -485,7 +500,7 @@ bool DupeFinder::Compare() {
                 const uint64_t size = files_[order[i]].size;
                 batch.push_back({std::vector<uint32_t>(order.begin() + i, order.begin() + j), size, consumed});
                 consumed = 0;
-                bytes += (j - i) * std::max<uint64_t>(std::min<uint64_t>(size, kHeadBytes), 256);
+                bytes += (j - i) * std::max<uint64_t>(HeadBytes(j - i, size), 256);
             }
             i = j;
             if (!batch.empty() && (bytes >= kBatchBytes || i == n)) {
@@ -529,7 +544,7 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
         byPath.reserve(run.size());
         for (uint32_t c : run) byPath.push_back({PathOf(files_[c]), c});
         std::stable_sort(byPath.begin(), byPath.end(),
-                         [](const auto& a, const auto& b) { return CompareTextLocale(a.first, b.first) < 0; });
+                         [](const auto& a, const auto& b) { return CompareTextOrdinal(a.first, b.first) < 0; });
         for (size_t i = 0; i < run.size(); ++i) run[i] = byPath[i].second;
         std::vector<std::pair<Ident, uint32_t>> ids;
         std::vector<uint32_t> distinct;
@@ -573,42 +588,41 @@ bool DupeFinder::CompareRun(std::vector<uint32_t>& run) {
     return true;
 }
 
-// A file that goes on past its first block stays open for the rest of its comparison: one open
-// per file, unless the run is too long to hold open at once.
-static bool KeepOpen(size_t runSize, uint64_t size) { return runSize <= kMaxKept && size > kHeadBytes; }
 
 UniqueHandle DupeFinder::OpenCandidate(const Candidate& c) {
     pathBuffer_.assign(folders_[c.folder]).append(names_.data() + c.nameOffset, c.nameLength);
     return OpenForReading(pathBuffer_);
 }
 
-bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m, uint8_t* store) {
+bool DupeFinder::LoadMember(uint32_t c, uint64_t size, size_t headBytes, bool keepOpen, Member& m,
+                            uint8_t* store) {
     m.cand = c;
     const Candidate& cand = files_[c];
+    const bool whole = headBytes == size;
     // The listing's index is the file's identity, unless the file is itself a link (its target
     // is what is read) or it may have to be opened again (the index then proves it is the same
     // file, asked as the new open will be asked).
     const bool listed = cand.index != 0 && !(cand.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                        (keepOpen || size <= kHeadBytes);
+                        (keepOpen || whole);
     if (listed) m.id = {true, cand.index, false, 0};
     if (size == 0 && listed) return true;   // empty files match unread
     UniqueHandle h = OpenCandidate(cand);
     if (!h.valid()) return size == 0;
     if (!listed) {
         uint64_t now = 0;
-        if (!ReadIdent(h.get(), cand, m.id, now, !keepOpen && size > kHeadBytes)) return size == 0;
+        if (!ReadIdent(h.get(), cand, m.id, now, !keepOpen && !whole)) return size == 0;
         if (now != size) return false;   // changed since the walk
     }
     if (size > 0) {
-        // A whole file (of up to one block) must end where the walk saw it end; a longer one is
-        // checked at its last chunk.
-        m.headSize = static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes));
+        // A file read whole must end where the walk saw it end; a longer one is checked at its
+        // last chunk.
+        m.headSize = headBytes;
         if (!store) {
             m.ownHead.reset(new uint8_t[m.headSize + 1]);
             store = m.ownHead.get();
         }
         m.head = store;
-        if (!ReadExactly(h.get(), store, m.headSize, size <= kHeadBytes)) return false;
+        if (!ReadExactly(h.get(), store, m.headSize, whole)) return false;
     }
     if (keepOpen) m.h = std::move(h);
     return true;
@@ -616,12 +630,13 @@ bool DupeFinder::LoadMember(uint32_t c, uint64_t size, bool keepOpen, Member& m,
 
 bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
     const bool keepOpen = KeepOpen(run.size(), size);
+    const size_t headBytes = HeadBytes(run.size(), size);
     std::vector<Member> members;
     members.reserve(run.size());
     for (uint32_t c : run) {
         if (Stopped()) return false;
         Member m;
-        if (LoadMember(c, size, keepOpen, m)) members.push_back(std::move(m));
+        if (LoadMember(c, size, headBytes, keepOpen, m)) members.push_back(std::move(m));
     }
     return CompareMembers(members, size);
 }
@@ -648,7 +663,7 @@ bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
     // One store for the first blocks of the whole batch, filled in reading order and kept for
     // the next batch.
     size_t storeBytes = 0;
-    for (const Slot& sl : slots) storeBytes += static_cast<size_t>(std::min<uint64_t>(batch[sl.run].size, kHeadBytes)) + 1;
+    for (const Slot& sl : slots) storeBytes += HeadBytes(batch[sl.run].run.size(), batch[sl.run].size) + 1;
     if (storeSize_ < storeBytes) {
         store_.reset();
         store_.reset(new uint8_t[storeBytes]);
@@ -658,9 +673,10 @@ bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
     for (const Slot& sl : slots) {
         if (Stopped()) return false;
         const Batched& b = batch[sl.run];
-        kept[sl.run][sl.index] =
-            LoadMember(sl.cand, b.size, KeepOpen(b.run.size(), b.size), loaded[sl.run][sl.index], store_.get() + at);
-        at += static_cast<size_t>(std::min<uint64_t>(b.size, kHeadBytes)) + 1;
+        const size_t headBytes = HeadBytes(b.run.size(), b.size);
+        kept[sl.run][sl.index] = LoadMember(sl.cand, b.size, headBytes, KeepOpen(b.run.size(), b.size),
+                                            loaded[sl.run][sl.index], store_.get() + at);
+        at += headBytes + 1;
     }
     for (size_t r = 0; r < batch.size(); ++r) {
         if (Stopped()) return false;
@@ -696,7 +712,7 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
             // in): each later name is compared with the earlier names that are kept.
             if (j - i > 1)
                 std::sort(byIndex.begin() + i, byIndex.begin() + j, [this, &members](const auto& a, const auto& b) {
-                    return CompareTextLocale(PathOf(files_[members[a.second].cand]),
+                    return CompareTextOrdinal(PathOf(files_[members[a.second].cand]),
                                              PathOf(files_[members[b.second].cand])) < 0;
                 });
             for (size_t b = i + 1; b < j; ++b)
@@ -715,22 +731,39 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
     if (size == 0) {
         classes.push_back(unique);
     } else {
-        // Classes by the first block, then by the rest of the content.
-        std::stable_sort(unique.begin(), unique.end(),
-                         [&](size_t a, size_t b) { return members[a].CompareHead(members[b]) < 0; });
-        for (size_t i = 0; i < unique.size();) {
-            size_t j = i + 1;
-            while (j < unique.size() && members[unique[j]].CompareHead(members[unique[i]]) == 0) ++j;
-            if (j - i < 2) members[unique[i]].h.reset();   // alone: done with it
-            if (j - i >= 2) {
-                std::vector<size_t> bucket(unique.begin() + i, unique.begin() + j);
-                if (size <= kHeadBytes) {
-                    classes.push_back(bucket);
-                } else {
-                    if (!SplitByContent(members, size, bucket, classes)) return false;
-                }
+        // Classes by what was read at first, then by the rest of the content. A few files are
+        // split by comparing each with the first file of every class so far (two files: one
+        // comparison); many are sorted by their first blocks.
+        std::vector<std::vector<size_t>> buckets;
+        if (unique.size() <= kSplitDirect) {
+            for (size_t k : unique) {
+                auto b = std::find_if(buckets.begin(), buckets.end(),
+                                      [&](const std::vector<size_t>& b) { return members[b.front()].CompareHead(members[k]) == 0; });
+                if (b != buckets.end())
+                    b->push_back(k);
+                else
+                    buckets.push_back({k});
             }
-            i = j;
+        } else {
+            std::sort(unique.begin(), unique.end(), [&](size_t a, size_t b) {
+                const int c = members[a].CompareHead(members[b]);
+                return c != 0 ? c < 0 : a < b;
+            });
+            for (size_t i = 0; i < unique.size();) {
+                size_t j = i + 1;
+                while (j < unique.size() && members[unique[j]].CompareHead(members[unique[i]]) == 0) ++j;
+                buckets.emplace_back(unique.begin() + i, unique.begin() + j);
+                i = j;
+            }
+        }
+        for (const auto& bucket : buckets) {
+            if (bucket.size() < 2) {
+                members[bucket.front()].h.reset();   // alone: done with it
+            } else if (members[bucket.front()].headSize == size) {   // read whole already
+                classes.push_back(bucket);
+            } else if (!SplitByContent(members, size, bucket, classes)) {
+                return false;
+            }
         }
     }
     // Groups in the order of their first paths.
@@ -743,7 +776,7 @@ bool DupeFinder::CompareMembers(std::vector<Member>& members, uint64_t size) {
     }
     if (groups.size() > 1)
         std::sort(groups.begin(), groups.end(), [](const DupeGroup& a, const DupeGroup& b) {
-            return CompareTextLocale(a.files.front().path, b.files.front().path) < 0;
+            return CompareTextOrdinal(a.files.front().path, b.files.front().path) < 0;
         });
     for (const auto& g : groups) Emit(g);
     return true;
@@ -773,7 +806,7 @@ bool DupeFinder::SplitByContent(std::vector<Member>& members, uint64_t size, con
             open.push_back(k);
         }
         if (open.size() < 2) return true;
-        return Lockstep(members, open, kHeadBytes, size, classes);
+        return Lockstep(members, open, members[open.front()].headSize, size, classes);
     }
     // Too many to read side by side: a hash of each whole file, one file at a time, then every
     // file of a hash class compared with the class's first file.
@@ -901,7 +934,7 @@ DupeGroup DupeFinder::MakeGroup(const std::vector<uint32_t>& cands, uint64_t siz
         g.files.push_back({PathOf(f), f.size, f.attributes, f.lastWrite, folderStates_[f.folder].system});
     }
     std::sort(g.files.begin(), g.files.end(),
-              [](const DupeFile& a, const DupeFile& b) { return CompareTextLocale(a.path, b.path) < 0; });
+              [](const DupeFile& a, const DupeFile& b) { return CompareTextOrdinal(a.path, b.path) < 0; });
     return g;
 }
 

@@ -1,7 +1,9 @@
 // The duplicate finder's search, free of any window: the collecting walk with its folder and
 // file rules, and the comparing phase that splits every run of candidates (equal size, or
-// equal name) into classes of identical files. Files are read in large buffered chunks and a
-// file leaves the comparison at its first differing chunk. Two names of one file (hard links,
+// equal name) into classes of identical files. A small file is read whole at its first open;
+// a longer one is read in large buffered chunks and leaves the comparison at its first
+// differing chunk. Paths are ordered ordinally with case ignored (cheap, and the same on every
+// machine). Two names of one file (hard links,
 // or one folder reached twice, through any drive letter) count as one file: files and folders
 // are told apart by their identity (core/fileid.h), never by the text of their paths.
 #pragma once
@@ -168,8 +170,10 @@ private:
         size_t consumed;   // candidates passed up to and with this run
     };
     bool CompareBatch(const std::vector<Batched>& batch);
-    // `store`, when given, holds the file's first block (its size, capped at one block, plus one).
-    bool LoadMember(uint32_t cand, uint64_t size, bool keepOpen, Member& m, uint8_t* store = nullptr);
+    // `store`, when given, holds what is read at first (`headBytes`, the whole file or its first
+    // block) plus one byte.
+    bool LoadMember(uint32_t cand, uint64_t size, size_t headBytes, bool keepOpen, Member& m,
+                    uint8_t* store = nullptr);
     UniqueHandle OpenCandidate(const Candidate& c);   // through one path buffer
     bool CompareMembers(std::vector<Member>& members, uint64_t size);
     bool SplitByContent(std::vector<Member>& members, uint64_t size, const std::vector<size_t>& bucket,
