@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 #include "core/common.h"
@@ -411,6 +412,27 @@ TEST(DupeSearch, FilesChangedSinceTheWalkAreLeftOut) {
         if (c.change != 0) expected.pop_back();
         EXPECT_EQ(s.groups, Groups{expected});
     }
+}
+
+// A run of small files too large to keep whole is hashed at the first read; files whose hashes
+// agree are read again and compared byte by byte, so only identical files are grouped: copies,
+// files that differ only in their last byte, and the many unique files among them.
+TEST(DupeSearch, ALongRunOfSmallFilesIsHashedAndConfirmed) {
+    ScratchFolder dir;
+    const size_t size = 40000, count = 430;   // 17.2 MB together
+    const std::string a = Block('a', size);
+    std::string b = a;
+    b.back() = 'b';
+    for (int i = 0; i < 3; ++i) dir.WriteFile(L"a" + std::to_wstring(i) + L".dat", a);
+    for (int i = 0; i < 2; ++i) dir.WriteFile(L"b" + std::to_wstring(i) + L".dat", b);
+    for (size_t i = 5; i < count; ++i) {
+        std::string u = a;
+        std::snprintf(&u[size / 2], 12, "%010zu", i);
+        dir.WriteFile(L"u" + std::to_wstring(i) + L".dat", u);
+    }
+    Search s(dir.path());
+    s.finder.Options.requireTime = false;
+    EXPECT_EQ(s.Run(), (Groups{{L"a0.dat", L"a1.dat", L"a2.dat"}, {L"b0.dat", L"b1.dat"}}));
 }
 
 // What is reported does not hang on the order in which the walk meets files: groups of one size

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr size_t kHeadBytes = 4096;         // read of every candidate: identity and first block
-constexpr uint64_t kWholeBytes = 64u << 10;  // a file up to this size is read whole at once...
-constexpr uint64_t kWholeRunBytes = 16u << 20;   // ...when its run's files together stay within this
+constexpr uint64_t kWholeBytes = 64u << 10;  // a file up to this size is read whole at its first open
+constexpr uint64_t kWholeRunBytes = 16u << 20;   // and kept, while its run's files together stay within this
 constexpr size_t kMaxOpen = 64;             // files compared side by side
 constexpr size_t kSplitDirect = 16;         // files of one size split without sorting
 constexpr size_t kMaxKept = 4096;           // files of one size kept open from their first block on
@@ -22,17 +22,27 @@ constexpr uint64_t kBatchBytes = 16u << 20; // first blocks read together in the
 constexpr size_t kChunkBudget = 32u << 20;  // all chunk buffers of one comparison together
 constexpr size_t kMinChunk = 64u << 10, kMaxChunk = 4u << 20;
 
-// What of each file of a run is read at its first open: a small file whole (its comparison then
-// needs nothing more of the system), unless the run's files together would hold too much
-// memory; otherwise its first block.
-size_t HeadBytes(size_t runSize, uint64_t size) {
-    if (size <= kWholeBytes && size * runSize <= kWholeRunBytes) return static_cast<size_t>(size);
-    return static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes));
+// How each file of a run is read at its first open. A small file is read whole, so that its
+// comparison needs nothing more of the system: kept, while the run's files together stay
+// within a budget (and always up to one block), else only a hash of it is kept and the files
+// whose hashes agree are read again to be compared. A longer file: its first block.
+FirstRead FirstReadOf(size_t runSize, uint64_t size) {
+    if (size > kWholeBytes) return FirstRead::Block;
+    return size <= kHeadBytes || size * runSize <= kWholeRunBytes ? FirstRead::Whole : FirstRead::Hash;
 }
 
-// A file that goes on past what is read at first stays open for the rest of its comparison: one
+// What of a file is kept from its first read.
+size_t KeptBytes(FirstRead how, uint64_t size) {
+    return how == FirstRead::Whole ? static_cast<size_t>(size)
+         : how == FirstRead::Hash  ? 0
+                                   : static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes));
+}
+
+// A file whose first block leaves more to read stays open for the rest of its comparison: one
 // open per file, unless the run is too long to hold open at once.
-bool KeepOpen(size_t runSize, uint64_t size) { return runSize <= kMaxKept && size > HeadBytes(runSize, size); }
+bool KeepOpen(size_t runSize, uint64_t size) {
+    return runSize <= kMaxKept && FirstReadOf(runSize, size) == FirstRead::Block;
+}
 
 UniqueHandle OpenForReading(const std::wstring& path) {
     return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -81,6 +91,21 @@ std::wstring ParentFolder(const std::wstring& folder) {
 UniqueHandle OpenFolder(const std::wstring& folder) {
     return UniqueHandle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// A hash of a whole small file, eight bytes a step: files it tells apart differ; files it does
+// not are compared byte by byte.
+uint64_t HashContent(const uint8_t* p, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h ^ (h >> 32);
 }
 
 uint64_t HashBytes(uint64_t h, const uint8_t* p, size_t n) {
@@ -379,7 +404,10 @@ struct DupeFinder::Member {
     const uint8_t* head = nullptr;
     size_t headSize = 0;
     std::unique_ptr<uint8_t[]> ownHead;
+    bool hashed = false;   // read whole, only its hash kept (headSize 0)
+    uint64_t hash = 0;
     int CompareHead(const Member& other) const {
+        if (hashed || other.hashed) return hash < other.hash ? -1 : hash > other.hash ? 1 : 0;
         const int c = std::memcmp(head, other.head, std::min(headSize, other.headSize));
         return c != 0 ? c : (headSize < other.headSize ? -1 : headSize > other.headSize ? 1 : 0);
     }
@@ -500,7 +528,7 @@ bool DupeFinder::Compare() {
                 const uint64_t size = files_[order[i]].size;
                 batch.push_back({std::vector<uint32_t>(order.begin() + i, order.begin() + j), size, consumed});
                 consumed = 0;
-                bytes += (j - i) * std::max<uint64_t>(HeadBytes(j - i, size), 256);
+                bytes += (j - i) * std::max<uint64_t>(KeptBytes(FirstReadOf(j - i, size), size), 256);
             }
             i = j;
             if (!batch.empty() && (bytes >= kBatchBytes || i == n)) {
@@ -594,11 +622,10 @@ UniqueHandle DupeFinder::OpenCandidate(const Candidate& c) {
     return OpenForReading(pathBuffer_);
 }
 
-bool DupeFinder::LoadMember(uint32_t c, uint64_t size, size_t headBytes, bool keepOpen, Member& m,
-                            uint8_t* store) {
+bool DupeFinder::LoadMember(uint32_t c, uint64_t size, FirstRead how, bool keepOpen, Member& m, uint8_t* store) {
     m.cand = c;
     const Candidate& cand = files_[c];
-    const bool whole = headBytes == size;
+    const bool whole = how == FirstRead::Whole;
     // The listing's index is the file's identity, unless the file is itself a link (its target
     // is what is read) or it may have to be opened again (the index then proves it is the same
     // file, asked as the new open will be asked).
@@ -613,10 +640,17 @@ bool DupeFinder::LoadMember(uint32_t c, uint64_t size, size_t headBytes, bool ke
         if (!ReadIdent(h.get(), cand, m.id, now, !keepOpen && !whole)) return size == 0;
         if (now != size) return false;   // changed since the walk
     }
-    if (size > 0) {
+    if (size > 0 && how == FirstRead::Hash) {
+        // Read whole to the same end check, and only hashed.
+        const size_t n = static_cast<size_t>(size);
+        if (hashBuffer_.size() < n + 1) hashBuffer_.resize(n + 1);
+        if (!ReadExactly(h.get(), hashBuffer_.data(), n, true)) return false;
+        m.hashed = true;
+        m.hash = HashContent(hashBuffer_.data(), n);
+    } else if (size > 0) {
         // A file read whole must end where the walk saw it end; a longer one is checked at its
         // last chunk.
-        m.headSize = headBytes;
+        m.headSize = KeptBytes(how, size);
         if (!store) {
             m.ownHead.reset(new uint8_t[m.headSize + 1]);
             store = m.ownHead.get();
@@ -630,13 +664,13 @@ bool DupeFinder::LoadMember(uint32_t c, uint64_t size, size_t headBytes, bool ke
 
 bool DupeFinder::CompareBySize(std::vector<uint32_t>& run, uint64_t size) {
     const bool keepOpen = KeepOpen(run.size(), size);
-    const size_t headBytes = HeadBytes(run.size(), size);
+    const FirstRead how = FirstReadOf(run.size(), size);
     std::vector<Member> members;
     members.reserve(run.size());
     for (uint32_t c : run) {
         if (Stopped()) return false;
         Member m;
-        if (LoadMember(c, size, headBytes, keepOpen, m)) members.push_back(std::move(m));
+        if (LoadMember(c, size, how, keepOpen, m)) members.push_back(std::move(m));
     }
     return CompareMembers(members, size);
 }
@@ -663,7 +697,10 @@ bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
     // One store for the first blocks of the whole batch, filled in reading order and kept for
     // the next batch.
     size_t storeBytes = 0;
-    for (const Slot& sl : slots) storeBytes += HeadBytes(batch[sl.run].run.size(), batch[sl.run].size) + 1;
+    for (const Slot& sl : slots) {
+        const Batched& b = batch[sl.run];
+        storeBytes += KeptBytes(FirstReadOf(b.run.size(), b.size), b.size) + 1;
+    }
     if (storeSize_ < storeBytes) {
         store_.reset();
         store_.reset(new uint8_t[storeBytes]);
@@ -673,10 +710,10 @@ bool DupeFinder::CompareBatch(const std::vector<Batched>& batch) {
     for (const Slot& sl : slots) {
         if (Stopped()) return false;
         const Batched& b = batch[sl.run];
-        const size_t headBytes = HeadBytes(b.run.size(), b.size);
-        kept[sl.run][sl.index] = LoadMember(sl.cand, b.size, headBytes, KeepOpen(b.run.size(), b.size),
-                                            loaded[sl.run][sl.index], store_.get() + at);
-        at += headBytes + 1;
+        const FirstRead how = FirstReadOf(b.run.size(), b.size);
+        kept[sl.run][sl.index] =
+            LoadMember(sl.cand, b.size, how, KeepOpen(b.run.size(), b.size), loaded[sl.run][sl.index], store_.get() + at);
+        at += KeptBytes(how, b.size) + 1;
     }
     for (size_t r = 0; r < batch.size(); ++r) {
         if (Stopped()) return false;

@@ -1,11 +1,12 @@
 // The duplicate finder's search, free of any window: the collecting walk with its folder and
 // file rules, and the comparing phase that splits every run of candidates (equal size, or
-// equal name) into classes of identical files. A small file is read whole at its first open;
-// a longer one is read in large buffered chunks and leaves the comparison at its first
-// differing chunk. Paths are ordered ordinally with case ignored (cheap, and the same on every
-// machine). Two names of one file (hard links,
-// or one folder reached twice, through any drive letter) count as one file: files and folders
-// are told apart by their identity (core/fileid.h), never by the text of their paths.
+// equal name) into classes of identical files. A small file is read whole at its first open
+// (kept, or in a long run only hashed and read again when its hash is shared); a longer one is
+// read in large buffered chunks and leaves the comparison at its first differing chunk. Paths
+// are ordered ordinally with case ignored (cheap, and the same on every machine). Two names of
+// one file (hard links, or one folder reached twice, through any drive letter) count as one
+// file: files and folders are told apart by their identity (core/fileid.h), never by the text
+// of their paths.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -105,6 +106,9 @@ std::wstring FoundTotalsText(int64_t bytes, int64_t files);        // "... bytes
 std::wstring RecoveredTotalsText(int64_t bytes, int64_t files);    // "Total space recovered: ..."
 std::wstring ComparingStatusText(uint64_t size, bool bySize);
 
+// How the comparing phase reads each file of a run at its first open (see dupesearch.cpp).
+enum class FirstRead { Block, Whole, Hash };
+
 class DupeFinder {
 public:
     DupeFinder();
@@ -170,10 +174,9 @@ private:
         size_t consumed;   // candidates passed up to and with this run
     };
     bool CompareBatch(const std::vector<Batched>& batch);
-    // `store`, when given, holds what is read at first (`headBytes`, the whole file or its first
-    // block) plus one byte.
-    bool LoadMember(uint32_t cand, uint64_t size, size_t headBytes, bool keepOpen, Member& m,
-                    uint8_t* store = nullptr);
+    // `store`, when given, holds what is kept of the first read (the whole file, its first block
+    // or nothing but a hash) plus one byte.
+    bool LoadMember(uint32_t cand, uint64_t size, FirstRead how, bool keepOpen, Member& m, uint8_t* store = nullptr);
     UniqueHandle OpenCandidate(const Candidate& c);   // through one path buffer
     bool CompareMembers(std::vector<Member>& members, uint64_t size);
     bool SplitByContent(std::vector<Member>& members, uint64_t size, const std::vector<size_t>& bucket,
@@ -221,6 +224,7 @@ private:
     std::vector<wchar_t> names_;
     std::wstring pathBuffer_;
     std::unique_ptr<uint8_t[]> store_;   // the first blocks of one batch
+    std::vector<uint8_t> hashBuffer_;     // a small file read whole to be hashed
     size_t storeSize_ = 0;
     std::vector<Candidate> files_;
     std::unordered_set<std::wstring> masterKeys_;
