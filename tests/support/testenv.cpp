@@ -141,6 +141,17 @@ ExtraDrive::ExtraDrive(wchar_t letter) : letter_(letter) {
     std::wstring name = L"Local\\KestruneTestDrive_" + std::wstring(1, letter);
     mutex_.reset(::CreateMutexW(nullptr, FALSE, name.c_str()));
     if (mutex_) ::WaitForSingleObject(mutex_.get(), 600000);
+    // A lock file opened for this process alone holds the drive too: test programs started at
+    // the same moment were seen to hold the named mutex both (each emptied the drive under the
+    // other's files), and the file system's sharing check does not depend on it.
+    const std::wstring lockPath = L"C:\\kestest-drive-" + std::wstring(1, letter) + L".lock";
+    for (DWORD waited = 0; waited < 600000; waited += 20) {
+        lock_.reset(::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (lock_ || ::GetLastError() != ERROR_SHARING_VIOLATION) break;
+        ::Sleep(20);
+    }
+    EXPECT_TRUE(lock_) << "the lock file of test drive " << static_cast<char>(letter) << ": could not be opened";
     EXPECT_NE(::GetDriveTypeW(root().c_str()), static_cast<UINT>(DRIVE_NO_ROOT_DIR))
         << "test drive " << static_cast<char>(letter) << ": is not mapped (tests/wine-session.sh)";
     EmptyFolder(root());
@@ -148,6 +159,7 @@ ExtraDrive::ExtraDrive(wchar_t letter) : letter_(letter) {
 
 ExtraDrive::~ExtraDrive() {
     EmptyFolder(root());
+    lock_.reset();
     if (mutex_) ::ReleaseMutex(mutex_.get());
 }
 

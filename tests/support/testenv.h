@@ -57,6 +57,7 @@ public:
 private:
     wchar_t letter_;
     UniqueHandle mutex_;
+    UniqueHandle lock_;   // C:\kestest-drive-<letter>.lock, opened for this process alone
 };
 
 // Tests that run Kestrune.exe as a process use the real product key of the test prefix (a
