@@ -3,9 +3,10 @@
 // measure, so they call the system themselves, but only on what the gate's own rules let through,
 // checked before any timing: the benchmark's scratch folder must be one the gate would empty
 // (not protected, not a link, not inside a folder that is never emptied), and each file must be,
-// as the system names it (no wildcard, no stream, no "." or ".." part), an item inside that
-// folder reached through no link. The removals take only such a checked list; a file that fails
-// a check stays in place, and the benchmark's count of files left shows it.
+// as the system names it (no wildcard, no stream, no "." or ".." part), a plain file (not a
+// folder, not itself a link) inside that folder reached through no link. The removals take only
+// such a checked list; a file that fails a check stays in place, and the benchmark's count of
+// files left shows it.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
@@ -42,7 +43,11 @@ inline CheckedFiles ScratchFiles(const std::vector<std::wstring>& made, const st
             const CanonicalPath parent = Canonicalize(c.Parent(), PathKind::Folder);
             at->second = parent.ok && RealPlace(parent).empty();
         }
-        if (at->second) out.paths_.push_back(c.path);
+        // A plain file only: the shell would empty a folder, or a folder a link leads to.
+        const DWORD attrs = ::GetFileAttributesW(c.path.c_str());
+        if (at->second && attrs != INVALID_FILE_ATTRIBUTES &&
+            !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            out.paths_.push_back(c.path);
     }
     return out;
 }

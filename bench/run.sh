@@ -106,9 +106,10 @@ dupes_inner() {
   # The engine against the bare platform pass: listing the tree, opening and reading the head of
   # every file whose size another shares, and reading in full the files whose size and head
   # another shares (to prove them equal or tell them apart); under Wine this alone decides how
-  # near the peers the engine can come. Each engine run is followed by a bare pass in the same
-  # process, so that both of a round meet the machine in the same state; the ratio is the median
-  # of the rounds' ratios (the ratio of the two medians is printed beside it).
+  # near the peers the engine can come. Each round runs both in the same process, in turns the
+  # one or the other first, after one round that is not counted, so that both meet the machine
+  # in the same state; the ratio is the median of the rounds' ratios (the ratio of the two
+  # medians is printed beside it).
   local out; out="$(wine "$dexe" 'U:\' 'Z:'"$(echo "$work/engine.txt" | tr / '\\')" --reps "$KES_BENCH_REPS" --paired \
                  </dev/null 2>/dev/null | tr -d '\r')"
   echo "$out" | grep -v '^BENCH\|^MEM\|^PAIRED'

@@ -1,6 +1,6 @@
 // The folder walker of the tools: depth first, every folder listed once, files of a folder
-// reported in sorted order (unless SortNames is off) before its subfolders are entered. A client listens to four
-// events and stops a walk by clearing KeepScanning.
+// reported in sorted order (unless SortNames is off) before its subfolders are entered. A client
+// listens to four events and stops a walk by clearing KeepScanning.
 #pragma once
 #include <windows.h>
 #include <cstdint>

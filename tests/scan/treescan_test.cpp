@@ -371,6 +371,8 @@ TEST(TreeScan, NamesInTheComparisonsOrderAndFileIndexesFromTheListing) {
             EXPECT_NE(index, 0u);
             EXPECT_EQ(index, own);
         }
-        if (identity) EXPECT_EQ(indexes[L"link.txt"], indexes[L"ab.txt"]);
+        if (identity) {
+            EXPECT_EQ(indexes[L"link.txt"], indexes[L"ab.txt"]);
+        }
     }
 }
